@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Run mode, key TYPE of section [APP] of zelvobrivo.conf: 1 stand-alone, 0 shared.
+// -1 when the file or the key is missing or the value is not an integer.
+int ReadRunMode(const QString &confFileName);
+bool WriteRunMode(const QString &confFileName, bool standAlone, QString *errorString = nullptr);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The seller's contact data shown in the status bars and the about window.
+struct TSalerInfo
+{
+    QString FHomepage;
+    QString FEmail;
+    QString FSangho; // business name
+    QString FTel;
+    QString FNotice; // shown after the telephone number
+};
+
+// The values GetSalerInfo read last.
+extern TSalerInfo SalerInfo;
+
+// Reads SaleInfo.ini (section SalesInfo: Home, Email, Name, Tel, Notice) of the program
+// folder. Keys missing from the file take the maker's built-in values and an empty
+// notice; without the file the reseller's built-in set is used. Stores the result in
+// SalerInfo and returns a copy.
+TSalerInfo GetSalerInfo(const QString &programFolder);

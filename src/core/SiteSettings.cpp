@@ -1,0 +1,67 @@
+#include "SiteSettings.h"
+
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString section = QStringLiteral("SITE");
+
+} // namespace
+
+SiteSettings SiteSettings::defaults()
+{
+    SiteSettings settings;
+    settings.keyText = QStringLiteral("A0C4E61F2D8B3907C5E1F9A2D46B8C30");
+    settings.creationPassword = QStringLiteral("quillfern");
+    settings.masterPassword = QStringLiteral("5790");
+    settings.updateServer = QStringLiteral("http://update.horvik.example");
+    settings.upgradeServer = QStringLiteral("http://upgrade.horvik.example");
+    settings.remoteServer = QStringLiteral("http://remote.horvik.example");
+    settings.homepage = QStringLiteral("http://www.horvik.example");
+    settings.blog = QStringLiteral("http://blog.horvik.example");
+    settings.firebirdConfigDir = findFirebirdConfigDir();
+    return settings;
+}
+
+SiteSettings SiteSettings::read(const QString &confFileName)
+{
+    SiteSettings settings = defaults();
+    const IniFile ini(confFileName);
+    const auto nonEmpty = [&ini](const QString &key, QString *field) {
+        const QString value = ini.readString(section, key);
+        if (!value.isEmpty())
+            *field = value;
+    };
+    const auto any = [&ini](const QString &key, QString *field) {
+        *field = ini.readString(section, key, *field);
+    };
+    nonEmpty(QStringLiteral("KEYTEXT"), &settings.keyText);
+    nonEmpty(QStringLiteral("CREATEPW"), &settings.creationPassword);
+    nonEmpty(QStringLiteral("MASTERPW"), &settings.masterPassword);
+    any(QStringLiteral("UPDATESERVER"), &settings.updateServer);
+    any(QStringLiteral("UPGRADESERVER"), &settings.upgradeServer);
+    any(QStringLiteral("REMOTESERVER"), &settings.remoteServer);
+    any(QStringLiteral("HOMEPAGE"), &settings.homepage);
+    any(QStringLiteral("BLOG"), &settings.blog);
+    any(QStringLiteral("UPDATEPUBKEY"), &settings.updatePublicKey);
+    any(QStringLiteral("FBCONFDIR"), &settings.firebirdConfigDir);
+    return settings;
+}
+
+QString SiteSettings::findFirebirdConfigDir()
+{
+    const QString preferred = QStringLiteral("/etc/firebird/3.0/");
+    if (QFileInfo(preferred).isDir())
+        return preferred;
+    const QDir etc(QStringLiteral("/etc/firebird"));
+    const QStringList versions = etc.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    if (!versions.isEmpty())
+        return etc.filePath(versions.first()) + u'/';
+    const QString opt = QStringLiteral("/opt/firebird/");
+    if (QFileInfo(opt).isDir())
+        return opt;
+    return QString();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class FbConnection;
+
+// The creation script of the meal database, compiled into the programs.
+namespace CreationScript {
+
+// The script as shipped in sql/zelvobrivo.sql.
+QString text();
+
+// The script with the CREATE DATABASE statement pointed at `target` (default "127.0.0.1:zelvobrivo")
+// and carrying `createPassword` instead of the shipped default.
+QString prepared(const QString &createPassword, const QString &target = QStringLiteral("127.0.0.1:zelvobrivo"));
+
+// Creates the database and its objects; `connection` stays attached to the new database.
+void run(FbConnection &connection, const QString &createPassword,
+         const QString &target = QStringLiteral("127.0.0.1:zelvobrivo"));
+
+} // namespace CreationScript

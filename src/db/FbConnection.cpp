@@ -1,0 +1,123 @@
+#include "FbConnection.h"
+
+#include "FbClient.h"
+#include "FbError.h"
+#include "FbTransaction.h"
+
+#include <ibase.h>
+
+#include <utility>
+
+using namespace Firebird;
+
+FbConnection::~FbConnection()
+{
+    close();
+}
+
+FbConnection::FbConnection(FbConnection &&other) noexcept
+    : m_attachment(std::exchange(other.m_attachment, nullptr))
+{
+}
+
+FbConnection &FbConnection::operator=(FbConnection &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_attachment = std::exchange(other.m_attachment, nullptr);
+    }
+    return *this;
+}
+
+void FbConnection::open(const FbConnectionParams &params)
+{
+    close();
+
+    FbClient::Status status;
+    IXpbBuilder *dpb = FbClient::util()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    status.check();
+    const QByteArray user = params.user.toUtf8();
+    const QByteArray password = params.password.toUtf8();
+    const QByteArray role = params.role.toUtf8();
+    const QByteArray charset = params.charset.toUtf8();
+    dpb->insertString(&status, isc_dpb_user_name, user.constData());
+    dpb->insertString(&status, isc_dpb_password, password.constData());
+    dpb->insertString(&status, isc_dpb_lc_ctype, charset.constData());
+    dpb->insertString(&status, isc_dpb_sql_role_name, role.constData());
+    // Names and passwords are UTF-8 whatever the system's code page is.
+    dpb->insertTag(&status, isc_dpb_utf8_filename);
+    if (status.failed()) {
+        dpb->dispose();
+        status.check();
+    }
+
+    const QByteArray database = params.database.toUtf8();
+    m_attachment = FbClient::provider()->attachDatabase(&status, database.constData(),
+                                                        dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    dpb->dispose();
+    if (status.failed()) {
+        m_attachment = nullptr;
+        status.check();
+    }
+}
+
+void FbConnection::executeCreateDatabase(const QString &statement)
+{
+    close();
+    FbClient::Status status;
+    const QByteArray text = statement.toUtf8();
+    FB_BOOLEAN isCreateDatabase = FB_FALSE;
+    IAttachment *attachment = FbClient::util()->executeCreateDatabase(
+        &status, static_cast<unsigned>(text.size()), text.constData(), Dialect, &isCreateDatabase);
+    status.check();
+    if (!isCreateDatabase) {
+        if (attachment)
+            attachment->release();
+        throw FbError(QStringLiteral("Not a CREATE DATABASE statement"));
+    }
+    m_attachment = attachment;
+}
+
+void FbConnection::close()
+{
+    if (!m_attachment)
+        return;
+    FbClient::Status status;
+    m_attachment->detach(&status);
+    if (status.failed()) {
+        // A broken attachment cannot detach; release our handle anyway.
+        m_attachment->release();
+    }
+    m_attachment = nullptr;
+}
+
+void FbConnection::dropDatabase()
+{
+    if (!m_attachment)
+        throw FbError(QStringLiteral("Not connected"));
+    FbClient::Status status;
+    m_attachment->dropDatabase(&status);
+    status.check();
+    m_attachment = nullptr;
+}
+
+FbTransaction FbConnection::startTransaction(const FbTransactionOptions &options)
+{
+    return FbTransaction(*this, options);
+}
+
+FbTransaction FbConnection::startTransaction()
+{
+    return FbTransaction(*this, FbTransactionOptions());
+}
+
+void FbConnection::executeImmediate(FbTransaction &transaction, const QString &sql)
+{
+    if (!m_attachment)
+        throw FbError(QStringLiteral("Not connected"));
+    FbClient::Status status;
+    const QByteArray text = sql.toUtf8();
+    m_attachment->execute(&status, transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),
+                          Dialect, nullptr, nullptr, nullptr, nullptr);
+    status.check();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+namespace Firebird {
+class IAttachment;
+}
+
+class FbTransaction;
+struct FbTransactionOptions;
+
+// Where and as whom to connect. `database` is Firebird's connection string, for example
+// "192.168.0.10/3050:zelvobrivo" (host/port:alias).
+struct FbConnectionParams
+{
+    QString database;
+    QString user;
+    QString password;
+    QString role;                      // empty role, as the programs connect
+    QString charset = QStringLiteral("UTF8");
+};
+
+// One attachment to a database. Move-only; closing (or destroying) detaches.
+class FbConnection
+{
+public:
+    static constexpr unsigned Dialect = 3;
+
+    FbConnection() = default;
+    ~FbConnection();
+    FbConnection(FbConnection &&other) noexcept;
+    FbConnection &operator=(FbConnection &&other) noexcept;
+    FbConnection(const FbConnection &) = delete;
+    FbConnection &operator=(const FbConnection &) = delete;
+
+    // Attaches; throws FbError. An open attachment is closed first.
+    void open(const FbConnectionParams &params);
+
+    // Runs a "CREATE DATABASE ..." statement through the client library and stays attached to the
+    // new database.
+    void executeCreateDatabase(const QString &statement);
+
+    // Detaches. After a lost connection the handle is released without a round trip.
+    void close();
+
+    // Drops the attached database (tests and tools); throws FbError.
+    void dropDatabase();
+
+    bool isConnected() const { return m_attachment != nullptr; }
+
+    FbTransaction startTransaction(const FbTransactionOptions &options);
+    FbTransaction startTransaction();
+
+    // Runs a statement without parameters or results (DDL) in the given transaction.
+    void executeImmediate(FbTransaction &transaction, const QString &sql);
+
+    Firebird::IAttachment *handle() const { return m_attachment; }
+
+private:
+    void releaseHandle();
+
+    Firebird::IAttachment *m_attachment = nullptr;
+};

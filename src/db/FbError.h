@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+#include <vector>
+
+namespace Firebird {
+class IStatus;
+}
+
+// A failed database call: Firebird's message and its status codes, so callers can tell a lost
+// connection or a unique violation from any other error without parsing text.
+class FbError : public std::runtime_error
+{
+public:
+    enum class Kind {
+        General,
+        LostConnection,  // server stopped, network broken, attachment shut down
+        UniqueViolation, // unique or primary key constraint
+        UpdateConflict,  // a concurrent transaction holds or changed the row (incl. lock time-out)
+    };
+
+    explicit FbError(const QString &message, std::vector<long> codes = {});
+
+    // Builds the error from a failed call's status vector.
+    static FbError fromStatus(Firebird::IStatus *status);
+
+    QString message() const { return m_message; }
+    const std::vector<long> &codes() const { return m_codes; }
+    Kind kind() const { return m_kind; }
+    bool isLostConnection() const { return m_kind == Kind::LostConnection; }
+    bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
+    bool isUpdateConflict() const { return m_kind == Kind::UpdateConflict; }
+    bool hasCode(long code) const;
+
+private:
+    static Kind classify(const std::vector<long> &codes);
+
+    QString m_message;
+    std::vector<long> m_codes;
+    Kind m_kind;
+};

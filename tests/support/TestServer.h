@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The Firebird server the test script started (or found) on loopback.
+namespace TestServer {
+
+QString host();                         // 127.0.0.1
+QString port();                         // ZB_TEST_FB_PORT, default 3050
+QString sysdbaPassword();               // from Firebird's SYSDBA.password file, never assumed
+QString connectionString(const QString &alias); // host/port:alias
+
+// Path of a file under tests/fixtures.
+QString fixture(const QString &relativePath);
+
+} // namespace TestServer
