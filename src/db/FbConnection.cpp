@@ -6,6 +6,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <utility>
 
 using namespace Firebird;
@@ -17,7 +18,15 @@ FbConnection::~FbConnection()
 
 FbConnection::FbConnection(FbConnection &&other) noexcept
     : m_attachment(std::exchange(other.m_attachment, nullptr))
+    , m_serial(other.m_serial)
 {
+}
+
+void FbConnection::adopt(IAttachment *attachment)
+{
+    static std::atomic<quint64> lastSerial{0};
+    m_attachment = attachment;
+    m_serial = ++lastSerial;
 }
 
 FbConnection &FbConnection::operator=(FbConnection &&other) noexcept
@@ -25,6 +34,7 @@ FbConnection &FbConnection::operator=(FbConnection &&other) noexcept
     if (this != &other) {
         close();
         m_attachment = std::exchange(other.m_attachment, nullptr);
+        m_serial = other.m_serial;
     }
     return *this;
 }
@@ -52,13 +62,11 @@ void FbConnection::open(const FbConnectionParams &params)
     }
 
     const QByteArray database = params.database.toUtf8();
-    m_attachment = FbClient::provider()->attachDatabase(&status, database.constData(),
-                                                        dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    IAttachment *attachment = FbClient::provider()->attachDatabase(&status, database.constData(),
+                                                                   dpb->getBufferLength(&status), dpb->getBuffer(&status));
     dpb->dispose();
-    if (status.failed()) {
-        m_attachment = nullptr;
-        status.check();
-    }
+    status.check();
+    adopt(attachment);
 }
 
 void FbConnection::executeCreateDatabase(const QString &statement)
@@ -75,7 +83,7 @@ void FbConnection::executeCreateDatabase(const QString &statement)
             attachment->release();
         throw FbError(QStringLiteral("Not a CREATE DATABASE statement"));
     }
-    m_attachment = attachment;
+    adopt(attachment);
 }
 
 void FbConnection::close()

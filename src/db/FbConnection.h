@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace Firebird {
 class IAttachment;
@@ -56,8 +57,13 @@ public:
 
     Firebird::IAttachment *handle() const { return m_attachment; }
 
+    // Different for every attachment made in this process (0 when closed), so users of prepared
+    // statements can tell that the connection was opened anew.
+    quint64 attachmentSerial() const { return m_attachment ? m_serial : 0; }
+
 private:
-    void releaseHandle();
+    void adopt(Firebird::IAttachment *attachment);
 
     Firebird::IAttachment *m_attachment = nullptr;
+    quint64 m_serial = 0;
 };

@@ -37,6 +37,11 @@ bool FbError::hasCode(long code) const
     return std::find(m_codes.begin(), m_codes.end(), code) != m_codes.end();
 }
 
+bool FbError::isLockTimeout() const
+{
+    return hasCode(isc_lock_timeout);
+}
+
 FbError::Kind FbError::classify(const std::vector<long> &codes)
 {
     const auto has = [&codes](long code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };

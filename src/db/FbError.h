@@ -32,6 +32,8 @@ public:
     bool isLostConnection() const { return m_kind == Kind::LostConnection; }
     bool isUniqueViolation() const { return m_kind == Kind::UniqueViolation; }
     bool isUpdateConflict() const { return m_kind == Kind::UpdateConflict; }
+    // Waited for a row lock until the transaction's lock time-out ran out.
+    bool isLockTimeout() const;
     bool hasCode(long code) const;
 
 private:

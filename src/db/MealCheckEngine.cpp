@@ -1,0 +1,312 @@
+#include "MealCheckEngine.h"
+
+#include "FbConnection.h"
+#include "FbError.h"
+#include "FbStatement.h"
+#include "FbTransaction.h"
+#include "KoreanWeekday.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The columns of one meal period.
+struct PeriodColumns
+{
+    const char *flag;
+    const char *weekdays;
+    const char *count;
+    const char *time;
+};
+
+const std::array<PeriodColumns, 4> Columns = {{
+    {nullptr, nullptr, nullptr, nullptr},
+    {"MONYN", "MONYOIL", "BREAKFAST", "BREAKFASTTIME"},
+    {"LUNYN", "LUNYOIL", "LUNCH", "LUNCHTIME"},
+    {"DINYN", "DINYOIL", "DINNER", "DINNERTIME"},
+}};
+
+// What a statement's positional parameters stand for, in order.
+enum class Param { CardNo, CustomerId, SalesId, Date, Time, Weekday };
+
+struct StatementText
+{
+    QString sql;
+    std::vector<Param> params;
+};
+
+StatementText lookupText(bool live)
+{
+    StatementText text;
+    text.sql = QStringLiteral(
+        "SELECT  CUST.CUSTOMERIDNO,  CUST.STDNO,  CUST.CARDNO,  CUST.CUSTNAME, CUST.GRADE, CUST.CLASSROOM, CUST.MAJOR,"
+        " CUST.CLASSNO, CUST.MONYN,  CUST.MONYOIL,  CUST.LUNYN,  CUST.LUNYOIL,  CUST.DINYN,   CUST.DINYOIL, REP.*"
+        " FROM  tb_customer AS CUST LEFT JOIN (SELECT  SALESIDNO, SCUSTIDNO, BREAKFAST,  LUNCH,  DINNER FROM  TB_SALES"
+        " WHERE SDATE = %1  ) AS REP ON CUST.CUSTOMERIDNO = REP.SCUSTIDNO"
+        " WHERE  (CUST.CARDNO = ?) AND (CUST.DORMANCY = 0)")
+                   .arg(live ? QStringLiteral("CAST('today' as date)") : QStringLiteral("?"));
+    if (!live)
+        text.params.push_back(Param::Date);
+    text.params.push_back(Param::CardNo);
+    return text;
+}
+
+// Counts up the period's meal only while it is still unrecorded, so a station that lost a race
+// changes nothing.
+StatementText updateText(int period, bool live)
+{
+    const PeriodColumns &c = Columns[size_t(period)];
+    StatementText text;
+    text.sql = QStringLiteral("UPDATE  TB_SALES SET %1 = %2, %3 = COALESCE(%3, 0) + 1 WHERE SALESIDNO = ? AND COALESCE(%3, 0) < 1")
+                   .arg(QLatin1String(c.time), live ? QStringLiteral("cast('now' as time)") : QStringLiteral("?"),
+                        QLatin1String(c.count));
+    if (!live)
+        text.params.push_back(Param::Time);
+    text.params.push_back(Param::SalesId);
+    return text;
+}
+
+StatementText insertText(int period, bool live)
+{
+    StatementText text;
+    text.sql = QStringLiteral(
+        "INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFASTTIME, BREAKFAST, LUNCHTIME, LUNCH,"
+        " DINNERTIME, DINNER) VALUES (GEN_ID(gen_tb_sales_idno,1), ?, ");
+    text.params = {Param::CustomerId};
+    if (live) {
+        text.sql += QStringLiteral("CAST('today' as DATE), ?");
+        text.params.push_back(Param::Weekday);
+    } else {
+        text.sql += QStringLiteral("?, ?");
+        text.params.push_back(Param::Date);
+        text.params.push_back(Param::Weekday);
+    }
+    for (int meal = mpBreakfast; meal <= mpDinner; ++meal) {
+        if (meal != period) {
+            text.sql += QStringLiteral(", null, 0");
+        } else if (live) {
+            text.sql += QStringLiteral(", cast('now' as time), 1");
+        } else {
+            text.sql += QStringLiteral(", ?, 1");
+            text.params.push_back(Param::Time);
+        }
+    }
+    text.sql += QStringLiteral(" )");
+    return text;
+}
+
+} // namespace
+
+// Statements prepared on first use and kept for the engine's life: [live or given moment][period].
+struct MealCheckEngine::Statements
+{
+    struct Prepared
+    {
+        std::optional<FbStatement> statement;
+        std::vector<Param> params;
+    };
+
+    std::array<Prepared, 2> lookup;
+    std::array<std::array<Prepared, 4>, 2> update;
+    std::array<std::array<Prepared, 4>, 2> insert;
+
+    static FbStatement &get(Prepared &slot, FbTransaction &transaction, const StatementText &text)
+    {
+        if (!slot.statement) {
+            slot.statement.emplace(transaction, text.sql);
+            slot.params = text.params;
+        }
+        return *slot.statement;
+    }
+};
+
+namespace {
+
+struct Values
+{
+    QString cardNo;
+    int customerId = 0;
+    int salesId = 0;
+    QDate date;
+    QTime time;
+    QString weekday;
+};
+
+void bindValues(FbStatement &statement, const std::vector<Param> &params, const Values &values)
+{
+    for (size_t i = 0; i < params.size(); ++i) {
+        const int index = int(i);
+        switch (params[i]) {
+        case Param::CardNo: statement.setText(index, values.cardNo); break;
+        case Param::CustomerId: statement.setInt(index, values.customerId); break;
+        case Param::SalesId: statement.setInt(index, values.salesId); break;
+        case Param::Date: statement.setDate(index, values.date); break;
+        case Param::Time: statement.setTime(index, values.time); break;
+        case Param::Weekday: statement.setText(index, values.weekday); break;
+        }
+    }
+}
+
+} // namespace
+
+MealCheckEngine::MealCheckEngine(FbConnection &connection)
+    : MealCheckEngine(connection, Options())
+{
+}
+
+MealCheckEngine::MealCheckEngine(FbConnection &connection, Options options)
+    : m_connection(connection)
+    , m_options(options)
+    , m_statements(std::make_unique<Statements>())
+{
+}
+
+MealCheckEngine::~MealCheckEngine() = default;
+
+void MealCheckEngine::setErrorObserver(std::function<void(const FbError &)> observer)
+{
+    m_errorObserver = std::move(observer);
+}
+
+CheckResult MealCheckEngine::CheckCard(const QString &cardNo, int period)
+{
+    Moment moment;
+    moment.weekday = KoreanWeekdayOf(QDate::currentDate());
+    return run(cardNo, period, moment);
+}
+
+CheckResult MealCheckEngine::checkAt(const QString &cardNo, const QDate &date, const QTime &time, int period)
+{
+    Moment moment;
+    moment.live = false;
+    moment.date = date;
+    moment.time = time;
+    moment.weekday = KoreanWeekdayOf(date);
+    return run(cardNo, period, moment);
+}
+
+CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment &moment)
+{
+    CheckResult result;
+    if (period < mpRest || period > mpDinner) {
+        result.errorText = QStringLiteral("Unknown meal period %1").arg(period);
+        return result;
+    }
+    // No student carries a card number longer than the column holds.
+    constexpr qsizetype CardNoLength = 20;
+    if (cardNo.size() > CardNoLength) {
+        result.verdict = ckUnknownCard;
+        return result;
+    }
+    forgetStatementsOfOtherAttachments();
+    try {
+        for (int attempt = 1; attempt <= m_options.maxAttempts; ++attempt) {
+            const MealLookup lookup = lookUp(cardNo, period, moment, result);
+            result.verdict = DecideMeal(lookup, moment.weekday);
+            if (result.verdict != ckServed || record(lookup, period, moment))
+                return result;
+            // Another station recorded this student meanwhile: look again.
+        }
+        result.verdict = ckDbError;
+        result.errorText = QStringLiteral("The meal could not be recorded: other stations kept changing the same record.");
+        return result;
+    } catch (const FbError &error) {
+        return failed(std::move(result), error);
+    }
+}
+
+MealLookup MealCheckEngine::lookUp(const QString &cardNo, int period, const Moment &moment, CheckResult &result)
+{
+    FbTransaction transaction = m_connection.startTransaction(FbTransactionOptions::readOnlyCommitted());
+    Statements::Prepared &slot = m_statements->lookup[moment.live ? 0 : 1];
+    FbStatement &select = Statements::get(slot, transaction, lookupText(moment.live));
+    Values values;
+    values.cardNo = cardNo;
+    values.date = moment.date;
+    bindValues(select, slot.params, values);
+    select.open(transaction);
+
+    MealLookup lookup;
+    if (select.fetch()) {
+        lookup.found = true;
+        lookup.customerId = select.asInt(0);
+        result.studentFound = true;
+        result.student.StdNo = select.asString(1);
+        result.student.CustName = select.asString(3);
+        result.student.Grade = select.asString(4);
+        result.student.ClassRoom = select.asString(5);
+        result.student.ClassNo = QString::number(select.asInt(7));
+        if (period != mpRest) {
+            const PeriodColumns &c = Columns[size_t(period)];
+            lookup.signedUp = select.asInt(select.column(QLatin1String(c.flag))) != 0;
+            lookup.weekdayList = select.asString(select.column(QLatin1String(c.weekdays)));
+            const int salesColumn = select.column(QStringLiteral("SALESIDNO"));
+            if (!select.isNull(salesColumn)) {
+                lookup.salesId = select.asInt(salesColumn);
+                lookup.count = select.asInt(select.column(QLatin1String(c.count)));
+            }
+        }
+    }
+    select.close();
+    transaction.commit();
+    return lookup;
+}
+
+// Writes the meal; false when another station changed the student's row first.
+bool MealCheckEngine::record(const MealLookup &lookup, int period, const Moment &moment)
+{
+    const size_t mode = moment.live ? 0 : 1;
+    FbTransaction transaction =
+        m_connection.startTransaction(FbTransactionOptions::readCommitted(m_options.lockTimeoutSeconds));
+    Values values;
+    values.customerId = lookup.customerId;
+    values.salesId = lookup.salesId;
+    values.date = moment.date;
+    values.time = moment.time;
+    values.weekday = moment.weekday;
+    try {
+        qint64 changed = 0;
+        if (lookup.salesId > 0) {
+            Statements::Prepared &slot = m_statements->update[mode][size_t(period)];
+            FbStatement &update = Statements::get(slot, transaction, updateText(period, moment.live));
+            bindValues(update, slot.params, values);
+            changed = update.execute(transaction);
+        } else {
+            Statements::Prepared &slot = m_statements->insert[mode][size_t(period)];
+            FbStatement &insert = Statements::get(slot, transaction, insertText(period, moment.live));
+            bindValues(insert, slot.params, values);
+            changed = insert.execute(transaction);
+        }
+        if (changed != 1) {
+            transaction.rollback();
+            return false;
+        }
+        transaction.commit();
+        return true;
+    } catch (const FbError &error) {
+        // A lock held past the time-out is a stuck station, not a race: report it.
+        if (!error.isLockTimeout() && (error.isUniqueViolation() || error.isUpdateConflict()))
+            return false;
+        throw;
+    }
+}
+
+// Statements prepared on an attachment that has since been closed or replaced are useless.
+void MealCheckEngine::forgetStatementsOfOtherAttachments()
+{
+    if (m_preparedOn == m_connection.attachmentSerial())
+        return;
+    m_statements = std::make_unique<Statements>();
+    m_preparedOn = m_connection.attachmentSerial();
+}
+
+CheckResult MealCheckEngine::failed(CheckResult result, const FbError &error)
+{
+    if (m_errorObserver)
+        m_errorObserver(error);
+    result.verdict = ckDbError;
+    result.errorText = error.message();
+    return result;
+}

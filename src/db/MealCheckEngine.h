@@ -1,0 +1,84 @@
+#pragma once
+
+#include "MealRules.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <functional>
+#include <memory>
+
+class FbConnection;
+class FbError;
+
+// The student shown on the checker's screen once the card is found.
+struct StudentDetails
+{
+    QString StdNo;
+    QString Grade;
+    QString ClassRoom;
+    QString ClassNo; // plain digits
+    QString CustName;
+};
+
+struct CheckResult
+{
+    int verdict = ckDbError;
+    bool studentFound = false;
+    StudentDetails student;
+    QString errorText; // set with ckDbError only
+};
+
+// Decides whether the owner of a card may eat the running meal and records the meal.
+//
+// One student and day has one TB_SALES row (a unique index keeps it so). A meal is recorded by an
+// insert of that row or by an update that only succeeds while the period's count is still 0; when
+// another station got there first (a unique violation, an update conflict or no row updated), the
+// look-up and decision run again and then see the meal as served. No student row is ever locked.
+class MealCheckEngine
+{
+public:
+    struct Options
+    {
+        int lockTimeoutSeconds = 3; // how long a write waits for a meal row held by another station
+        int maxAttempts = 5;        // decisions tried before a lasting race is reported as an error
+    };
+
+    explicit MealCheckEngine(FbConnection &connection);
+    MealCheckEngine(FbConnection &connection, Options options);
+    ~MealCheckEngine();
+    MealCheckEngine(const MealCheckEngine &) = delete;
+    MealCheckEngine &operator=(const MealCheckEngine &) = delete;
+
+    // The live check: the server's date and time, the weekday of this computer's date.
+    CheckResult CheckCard(const QString &cardNo, int period);
+
+    // A check at a given moment (applying a checker's log): that date, time and weekday.
+    CheckResult checkAt(const QString &cardNo, const QDate &date, const QTime &time, int period);
+
+    // Called with every database error before it becomes verdict 6 (the data module's error filter).
+    void setErrorObserver(std::function<void(const FbError &)> observer);
+
+private:
+    struct Statements;
+    struct Moment
+    {
+        bool live = true;
+        QDate date;
+        QTime time;
+        QString weekday;
+    };
+
+    CheckResult run(const QString &cardNo, int period, const Moment &moment);
+    MealLookup lookUp(const QString &cardNo, int period, const Moment &moment, CheckResult &result);
+    bool record(const MealLookup &lookup, int period, const Moment &moment);
+    CheckResult failed(CheckResult result, const FbError &error);
+    void forgetStatementsOfOtherAttachments();
+
+    FbConnection &m_connection;
+    Options m_options;
+    std::unique_ptr<Statements> m_statements;
+    quint64 m_preparedOn = 0; // attachment the statements belong to
+    std::function<void(const FbError &)> m_errorObserver;
+};
