@@ -108,7 +108,12 @@ void FbScript::run(FbConnection &connection, const QString &script)
                 transaction.commit();
             }
         } catch (const FbError &error) {
-            const QString start = statement.simplified().left(80);
+            // The statement's start names the failing statement; a password in it is not shown.
+            static const QRegularExpression password(QStringLiteral("PASSWORD\\s+'(?:[^']|'')*'"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            QString start = statement.simplified();
+            start.replace(password, QStringLiteral("PASSWORD '***'"));
+            start = start.left(80);
             throw FbError(error.message() + QStringLiteral("\n(") + start + QLatin1Char(')'), error.codes());
         }
     }

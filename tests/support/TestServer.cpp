@@ -35,6 +35,13 @@ QString connectionString(const QString &alias)
     return host() + QLatin1Char('/') + port() + QLatin1Char(':') + alias;
 }
 
+QString databaseFile(const QString &alias)
+{
+    const QString fromEnv = qEnvironmentVariable("ZB_TEST_DATA_DIR");
+    const QString folder = fromEnv.isEmpty() ? QStringLiteral("/var/lib/firebird/3.0/data/zelvobrivo-tests") : fromEnv;
+    return folder + QLatin1Char('/') + alias + QStringLiteral(".fdb");
+}
+
 QString fixture(const QString &relativePath)
 {
     return qEnvironmentVariable("ZB_FIXTURES") + QLatin1Char('/') + relativePath;

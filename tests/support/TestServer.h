@@ -10,6 +10,9 @@ QString port();                         // ZB_TEST_FB_PORT, default 3050
 QString sysdbaPassword();               // from Firebird's SYSDBA.password file, never assumed
 QString connectionString(const QString &alias); // host/port:alias
 
+// The database file behind a test alias, as scripts/test registers it.
+QString databaseFile(const QString &alias);
+
 // Path of a file under tests/fixtures.
 QString fixture(const QString &relativePath);
 

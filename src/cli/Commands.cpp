@@ -1,0 +1,276 @@
+#include "Commands.h"
+
+#include "ConnectionParams.h"
+#include "CreationScript.h"
+#include "DbInfo.h"
+#include "DemoRoster.h"
+#include "FbConnection.h"
+#include "FbError.h"
+#include "IniFile.h"
+#include "MealCheckEngine.h"
+#include "MealRules.h"
+#include "MealTimeSetup.h"
+#include "RunMode.h"
+#include "SiteSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextStream>
+#include <QTime>
+
+#include <exception>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString ConfName = QStringLiteral("zelvobrivo.conf");
+constexpr qint64 MaxPasswordLine = 4096;
+
+// A value printed inside a tab-separated record must not split it.
+QString field(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// Turns terminal echo off while a password is typed by hand; piped input is left alone.
+class EchoOff
+{
+public:
+    EchoOff()
+    {
+        if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &m_saved) != 0)
+            return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        m_active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff()
+    {
+        if (m_active)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+    }
+    EchoOff(const EchoOff &) = delete;
+    EchoOff &operator=(const EchoOff &) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    termios m_saved{};
+    bool m_active = false;
+};
+
+} // namespace
+
+Commands::Commands(const QString &programFolder, const QString &alias, QTextStream &out, QTextStream &err)
+    : m_programFolder(QDir(programFolder).absolutePath())
+    , m_confFileName(QDir(m_programFolder).absoluteFilePath(ConfName))
+    , m_alias(alias)
+    , m_out(out)
+    , m_err(err)
+{
+}
+
+int Commands::configureShared(const ServerSettings &server)
+{
+    if (!checkFolder())
+        return Failed;
+    QString password;
+    if (!readPassword(&password))
+        return Failed;
+
+    const QString comName = server.comNameGiven
+        ? server.comName
+        : IniFile(m_confFileName).readString(QStringLiteral("DBMS"), QStringLiteral("COMNAME"));
+    QString error;
+    if (!TDbInfo::SaveDatabaseInfo(m_confFileName, comName, server.host, server.user, password, server.port, &error))
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_confFileName, error));
+    if (!WriteRunMode(m_confFileName, false, &error))
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_confFileName, error));
+    m_out << "shared\t" << field(m_confFileName) << '\n';
+    return Done;
+}
+
+int Commands::configureStandalone()
+{
+    if (!checkFolder())
+        return Failed;
+    QString error;
+    if (!WriteRunMode(m_confFileName, true, &error))
+        return fail(QStringLiteral("cannot write %1: %2").arg(m_confFileName, error));
+    m_out << "standalone\t" << field(m_confFileName) << '\n';
+    return Done;
+}
+
+int Commands::createDatabase(bool passwordFromStdin)
+{
+    TDbInfo info;
+    if (!loadServer(info))
+        return Failed;
+    QString password;
+    if (passwordFromStdin) {
+        if (!readPassword(&password))
+            return Failed;
+    } else {
+        password = SiteSettings::read(m_confFileName).creationPassword;
+    }
+
+    const QString target = ConnectionString(info, m_alias);
+    try {
+        FbConnection creator;
+        CreationScript::run(creator, password, target);
+        creator.close();
+    } catch (const FbError &error) {
+        return fail(QStringLiteral("cannot create the database \"%1\": %2")
+                        .arg(target, error.message()));
+    } catch (const std::exception &error) {
+        return fail(QStringLiteral("cannot create the database \"%1\": %2")
+                        .arg(target, QString::fromUtf8(error.what())));
+    }
+    m_out << "created\t" << field(target) << '\n';
+    return Done;
+}
+
+int Commands::check(const QString &cardNo, int period)
+{
+    FbConnection db;
+    if (!connect(db))
+        return Failed;
+
+    if (period < 0) {
+        period = MealPeriodOf(QTime::currentTime(), LoadMealWindows(db));
+        if (period == mpRest) {
+            m_out << int(mpRest) << '\t' << periodName(mpRest) << '\n';
+            return Done;
+        }
+    }
+
+    MealCheckEngine engine(db);
+    const CheckResult result = engine.CheckCard(cardNo, period);
+    QStringList fields = {QString::number(result.verdict), verdictName(result.verdict)};
+    if (result.studentFound)
+        fields << field(result.student.StdNo) << field(result.student.CustName);
+    m_out << fields.join(QLatin1Char('\t')) << '\n';
+    if (result.verdict == ckDbError)
+        return fail(result.errorText);
+    return Done;
+}
+
+int Commands::seedDemo()
+{
+    FbConnection db;
+    if (!connect(db))
+        return Failed;
+    QStringList lines;
+    try {
+        lines = SeedDemoRoster(db);
+    } catch (const FbError &error) {
+        return fail(QStringLiteral("cannot add the demonstration roster: %1").arg(error.message()));
+    } catch (const std::exception &error) {
+        return fail(QStringLiteral("cannot add the demonstration roster: %1").arg(QString::fromUtf8(error.what())));
+    }
+    for (const QString &line : lines)
+        m_out << line << '\n';
+    return Done;
+}
+
+bool Commands::checkFolder()
+{
+    if (QFileInfo(m_programFolder).isDir())
+        return true;
+    fail(QStringLiteral("the program folder %1 does not exist or is not a folder").arg(m_programFolder));
+    return false;
+}
+
+// The configured server in shared mode; stand-alone mode has no database to talk to.
+bool Commands::loadServer(TDbInfo &info)
+{
+    if (!checkFolder())
+        return false;
+    if (!QFileInfo::exists(m_confFileName)) {
+        fail(QStringLiteral("there is no settings file %1; run brivoctl configure first").arg(m_confFileName));
+        return false;
+    }
+    const IniFile ini(m_confFileName);
+    if (!ini.errorString().isEmpty()) {
+        fail(QStringLiteral("cannot read %1: %2").arg(m_confFileName, ini.errorString()));
+        return false;
+    }
+    if (ReadRunMode(m_confFileName) == 1) {
+        fail(QStringLiteral("%1 sets stand-alone mode ([APP] TYPE=1): there is no database; "
+                            "run brivoctl configure --server HOST").arg(m_confFileName));
+        return false;
+    }
+    info.GetDatabaseInfo(m_confFileName);
+    if (info.Ip().isEmpty()) {
+        fail(QStringLiteral("%1 names no database server ([DBMS] IP); run brivoctl configure --server HOST")
+                 .arg(m_confFileName));
+        return false;
+    }
+    return true;
+}
+
+bool Commands::connect(FbConnection &db)
+{
+    TDbInfo info;
+    if (!loadServer(info))
+        return false;
+    const FbConnectionParams params = ConnectionParams(info, m_alias);
+    try {
+        db.open(params);
+    } catch (const FbError &error) {
+        fail(QStringLiteral("cannot connect to \"%1\": %2").arg(params.database, error.message()));
+        return false;
+    } catch (const std::exception &error) {
+        fail(QStringLiteral("cannot connect to \"%1\": %2").arg(params.database, QString::fromUtf8(error.what())));
+        return false;
+    }
+    return true;
+}
+
+// One line of standard input; its line break is not part of the password.
+bool Commands::readPassword(QString *password)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot read the password from standard input: %1").arg(in.errorString()));
+        return false;
+    }
+    QByteArray line;
+    {
+        const EchoOff echoOff;
+        if (echoOff.active())
+            m_err << "Password: " << Qt::flush;
+        line = in.readLine(MaxPasswordLine + 2);
+        if (echoOff.active())
+            m_err << '\n' << Qt::flush;
+    }
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > MaxPasswordLine) {
+        fail(QStringLiteral("the password line on standard input is too long"));
+        return false;
+    }
+    if (line.isEmpty()) {
+        fail(QStringLiteral("no password on standard input (one line expected)"));
+        return false;
+    }
+    *password = QString::fromUtf8(line);
+    return true;
+}
+
+int Commands::fail(const QString &message)
+{
+    m_err << "brivoctl: " << message << '\n' << Qt::flush;
+    return Failed;
+}

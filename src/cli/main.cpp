@@ -1,0 +1,200 @@
+// brivoctl: the meal system's command line for deployment scripts, scheduled jobs and tests.
+#include "Commands.h"
+#include "MealRules.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const char *const UsageText =
+    "Usage: brivoctl COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  configure --server HOST [--port PORT] [--user USER] [--comname NAME] --password-stdin\n"
+    "        shared mode with this database server (PORT default 3050, USER default SYSDBA);\n"
+    "        the database password is read from standard input\n"
+    "  configure --standalone\n"
+    "        stand-alone mode: no database\n"
+    "  create-db [--password-stdin]\n"
+    "        create the database on the configured server (its alias must be registered there);\n"
+    "        the creation password comes from standard input, otherwise from the [SITE] settings\n"
+    "  check CARDNO [--period breakfast|lunch|dinner]\n"
+    "        check a card and record the meal; prints VERDICT, NAME and, for a known student,\n"
+    "        STDNO and CUSTNAME; without --period the meal running now (\"0<TAB>rest\" outside meals)\n"
+    "  seed-demo\n"
+    "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
+    "\n"
+    "Options of every command:\n"
+    "  --dir FOLDER    program folder whose zelvobrivo.conf is used (default: brivoctl's own folder)\n"
+    "  --alias NAME    database alias on the server (default: zelvobrivo; for testing)\n"
+    "  --help          this text\n"
+    "\n"
+    "Output is tab-separated, one record per line; messages go to standard error.\n"
+    "Passwords are read from standard input (one line), never from the command line.\n"
+    "Exit status: 0 done, 1 failed, 2 usage error.\n";
+
+int usage(QTextStream &err, const QString &problem = QString())
+{
+    if (!problem.isEmpty())
+        err << "brivoctl: " << problem << '\n';
+    err << UsageText << Qt::flush;
+    return Commands::UsageError;
+}
+
+bool isHostName(const QString &text)
+{
+    // A host name or dotted address only: '/' or ':' would change the connection string.
+    static const QRegularExpression host(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9._-]{0,252})$"));
+    return host.match(text).hasMatch();
+}
+
+bool isPort(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    const int port = text.toInt();
+    return port >= 1 && port <= 65535;
+}
+
+bool isAlias(const QString &text)
+{
+    static const QRegularExpression alias(QStringLiteral("^[A-Za-z0-9_]{1,63}$"));
+    return alias.match(text).hasMatch();
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("create-db"),
+                                 QStringLiteral("check"), QStringLiteral("seed-demo")};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    // The client library would fall back on these for a missing user or password; every password
+    // must come from the settings file or standard input.
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 2 || arguments.at(1) == QLatin1String("--help"))
+        return usage(err);
+    if (arguments.at(1).startsWith(QLatin1Char('-')))
+        return usage(err, QStringLiteral("the command comes first"));
+    if (!Subcommands.contains(arguments.at(1)))
+        return usage(err, QStringLiteral("unknown command \"%1\"").arg(arguments.at(1)));
+    const QString command = arguments.at(1);
+
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QString(), QStringLiteral("FOLDER"));
+    const QCommandLineOption aliasOption(QStringLiteral("alias"), QString(), QStringLiteral("NAME"),
+                                         QStringLiteral("zelvobrivo"));
+    const QCommandLineOption helpOption(QStringLiteral("help"));
+    const QCommandLineOption serverOption(QStringLiteral("server"), QString(), QStringLiteral("HOST"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QString(), QStringLiteral("PORT"),
+                                        QStringLiteral("3050"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QString(), QStringLiteral("USER"),
+                                        QStringLiteral("SYSDBA"));
+    const QCommandLineOption comNameOption(QStringLiteral("comname"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption passwordStdinOption(QStringLiteral("password-stdin"));
+    const QCommandLineOption standaloneOption(QStringLiteral("standalone"));
+    const QCommandLineOption periodOption(QStringLiteral("period"), QString(), QStringLiteral("PERIOD"));
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({dirOption, aliasOption, helpOption});
+    if (command == QLatin1String("configure"))
+        parser.addOptions({serverOption, portOption, userOption, comNameOption, passwordStdinOption, standaloneOption});
+    else if (command == QLatin1String("create-db"))
+        parser.addOption(passwordStdinOption);
+    else if (command == QLatin1String("check"))
+        parser.addOption(periodOption);
+
+    if (!parser.parse(QStringList{arguments.at(0)} + arguments.mid(2)))
+        return usage(err, parser.errorText());
+    if (parser.isSet(helpOption))
+        return usage(err);
+
+    const QString folder = parser.isSet(dirOption) ? parser.value(dirOption) : QCoreApplication::applicationDirPath();
+    if (folder.isEmpty())
+        return usage(err, QStringLiteral("--dir needs a folder"));
+    const QString alias = parser.value(aliasOption);
+    if (!isAlias(alias))
+        return usage(err, QStringLiteral("--alias takes letters, digits and '_' only"));
+
+    const QStringList positional = parser.positionalArguments();
+    Commands commands(folder, alias, out, err);
+    int status = Commands::UsageError;
+
+    if (command == QLatin1String("configure")) {
+        if (!positional.isEmpty())
+            return usage(err, QStringLiteral("configure takes no argument \"%1\"").arg(positional.first()));
+        if (parser.isSet(standaloneOption)) {
+            for (const QCommandLineOption &other : {serverOption, portOption, userOption, comNameOption,
+                                                    passwordStdinOption}) {
+                if (parser.isSet(other))
+                    return usage(err, QStringLiteral("--standalone takes no --%1").arg(other.names().first()));
+            }
+            status = commands.configureStandalone();
+        } else {
+            Commands::ServerSettings server;
+            server.host = parser.value(serverOption);
+            server.port = parser.value(portOption);
+            server.user = parser.value(userOption);
+            server.comName = parser.value(comNameOption);
+            server.comNameGiven = parser.isSet(comNameOption);
+            if (!parser.isSet(serverOption))
+                return usage(err, QStringLiteral("configure needs --server HOST or --standalone"));
+            if (!isHostName(server.host))
+                return usage(err, QStringLiteral("--server takes a host name or an address"));
+            if (!isPort(server.port))
+                return usage(err, QStringLiteral("--port takes a number from 1 to 65535"));
+            if (server.user.isEmpty() || hasControlCharacter(server.user))
+                return usage(err, QStringLiteral("--user takes a user name"));
+            if (hasControlCharacter(server.comName))
+                return usage(err, QStringLiteral("--comname takes one line of text"));
+            if (!parser.isSet(passwordStdinOption))
+                return usage(err, QStringLiteral("configure --server needs --password-stdin"));
+            status = commands.configureShared(server);
+        }
+    } else if (command == QLatin1String("create-db")) {
+        if (!positional.isEmpty())
+            return usage(err, QStringLiteral("create-db takes no argument \"%1\"").arg(positional.first()));
+        status = commands.createDatabase(parser.isSet(passwordStdinOption));
+    } else if (command == QLatin1String("check")) {
+        if (positional.size() != 1 || positional.first().isEmpty())
+            return usage(err, QStringLiteral("check takes one card number"));
+        int period = -1;
+        if (parser.isSet(periodOption)) {
+            period = periodFromName(parser.value(periodOption));
+            if (period < mpBreakfast || period > mpDinner)
+                return usage(err, QStringLiteral("--period takes breakfast, lunch or dinner"));
+        }
+        status = commands.check(positional.first(), period);
+    } else if (command == QLatin1String("seed-demo")) {
+        if (!positional.isEmpty())
+            return usage(err, QStringLiteral("seed-demo takes no argument \"%1\"").arg(positional.first()));
+        status = commands.seedDemo();
+    }
+
+    out.flush();
+    err.flush();
+    return status;
+}

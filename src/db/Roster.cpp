@@ -1,0 +1,120 @@
+#include "Roster.h"
+
+#include "FbConnection.h"
+#include "FbStatement.h"
+#include "FbTransaction.h"
+
+namespace {
+
+const QString Columns = QStringLiteral(
+    "CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, TEL, HP, FM, GRADE, CLASSROOM, CLASSNO, MAJOR, MONYN, MONYOIL, LUNYN,"
+    " LUNYOIL, DINYN, DINYOIL, PICINDX, DORMANCY, MEMO1");
+
+Student readStudent(const FbStatement &row)
+{
+    Student s;
+    s.CUSTOMERIDNO = row.asInt(0);
+    s.STDNO = row.asString(1);
+    s.CARDNO = row.asString(2);
+    s.CUSTNAME = row.asString(3);
+    s.TEL = row.asString(4);
+    s.HP = row.asString(5);
+    s.FM = row.asString(6);
+    s.GRADE = row.asString(7);
+    s.CLASSROOM = row.asString(8);
+    s.CLASSNO = row.value(9);
+    s.MAJOR = row.asString(10);
+    s.MONYN = row.value(11);
+    s.MONYOIL = row.asString(12);
+    s.LUNYN = row.value(13);
+    s.LUNYOIL = row.asString(14);
+    s.DINYN = row.value(15);
+    s.DINYOIL = row.asString(16);
+    s.PICINDX = row.value(17);
+    s.DORMANCY = row.value(18);
+    s.MEMO1 = row.asString(19);
+    return s;
+}
+
+// The student's columns in the select's order, from STDNO on (the id is bound by the caller).
+QVariantList valuesAfterId(const Student &s)
+{
+    return {s.STDNO, s.CARDNO, s.CUSTNAME, s.TEL, s.HP, s.FM, s.GRADE, s.CLASSROOM, s.CLASSNO, s.MAJOR,
+            s.MONYN, s.MONYOIL, s.LUNYN, s.LUNYOIL, s.DINYN, s.DINYOIL, s.PICINDX, s.DORMANCY, s.MEMO1};
+}
+
+void execute(FbConnection &db, const QString &sql, const QVariantList &values)
+{
+    FbTransaction transaction = db.startTransaction();
+    FbStatement statement(transaction, sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.setValue(i, values[i]);
+    statement.execute(transaction);
+    transaction.commit();
+}
+
+} // namespace
+
+namespace Roster {
+
+QList<Student> load(FbConnection &db)
+{
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
+    FbStatement select(transaction, QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM TB_CUSTOMER WHERE DORMANCY = 0"));
+    select.open(transaction);
+    QList<Student> students;
+    while (select.fetch())
+        students << readStudent(select);
+    transaction.commit();
+    return students;
+}
+
+std::optional<Student> refresh(FbConnection &db, int customerId)
+{
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
+    FbStatement select(transaction, QStringLiteral("SELECT ") + Columns
+                                        + QStringLiteral(" FROM TB_CUSTOMER WHERE( DORMANCY = 0 ) and ( TB_CUSTOMER.CUSTOMERIDNO = ? )"));
+    select.setInt(0, customerId);
+    select.open(transaction);
+    std::optional<Student> student;
+    if (select.fetch())
+        student = readStudent(select);
+    select.close();
+    transaction.commit();
+    return student;
+}
+
+int nextId(FbConnection &db)
+{
+    FbTransaction transaction = db.startTransaction();
+    FbStatement next(transaction, QStringLiteral("SELECT GEN_ID(GEN_TB_CUSTOMER_IDNO, 1) FROM RDB$DATABASE"));
+    next.open(transaction);
+    next.fetch();
+    const int id = next.asInt(0);
+    next.close();
+    transaction.commit();
+    return id;
+}
+
+void insert(FbConnection &db, const Student &student)
+{
+    execute(db, QStringLiteral("INSERT INTO TB_CUSTOMER(") + Columns
+                    + QStringLiteral(") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QVariantList{student.CUSTOMERIDNO} + valuesAfterId(student));
+}
+
+void update(FbConnection &db, const Student &student, int oldCustomerId)
+{
+    execute(db, QStringLiteral(
+        "UPDATE TB_CUSTOMER SET STDNO = ?, CARDNO = ?, CUSTNAME = ?, TEL = ?, HP = ?, FM = ?, GRADE = ?,"
+        " CLASSROOM = ?, CLASSNO = ?, MAJOR = ?, MONYN = ?, MONYOIL = ?, LUNYN = ?, LUNYOIL = ?, DINYN = ?,"
+        " DINYOIL = ?, PICINDX = ?, DORMANCY = ?, MEMO1 = ? WHERE CUSTOMERIDNO = ?"),
+            valuesAfterId(student) + QVariantList{oldCustomerId});
+}
+
+void remove(FbConnection &db, int customerId)
+{
+    execute(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = ?"), {customerId});
+}
+
+} // namespace Roster

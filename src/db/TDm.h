@@ -1,0 +1,86 @@
+#pragma once
+
+#include "DbInfo.h"
+#include "FbConnection.h"
+#include "FbTransaction.h"
+#include "LogInInfo.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class FbError;
+class SingleInstanceGuard;
+class TDmUserInterface;
+
+// The data module both database programs create right after the splash: it keeps the program to
+// one instance, decides the run mode, reads the connection settings, creates the database on the
+// server computer when it is missing, and owns the program's one connection.
+class TDm
+{
+public:
+    struct Options
+    {
+        QString applicationTitle;                         // names the single-instance guard
+        QString alias = QStringLiteral("zelvobrivo");      // the database alias to connect through
+        QString createTarget = QStringLiteral("127.0.0.1:zelvobrivo"); // CREATE DATABASE target
+        QString databaseFile;          // empty: program folder + "../Data/DATA_ZELVOBRIVO.FDB"
+        std::function<QString()> localAddress; // empty: GetLocalIP
+        int settingsPauseMs = 1000;    // pause after the first server settings dialog
+        QString lockFolder;            // empty: the guard's default folder
+    };
+
+    TDm(const QString &programFolder, TDmUserInterface &ui, Options options);
+    ~TDm();
+    TDm(const TDm &) = delete;
+    TDm &operator=(const TDm &) = delete;
+
+    // The single-instance guard, then DataModuleCreate. False when the program must end.
+    bool load();
+
+    void DataModuleCreate();
+    bool ConnectDatabase();
+    void CreateDatabaseFromScript();
+    void DatabaseLostConnect();
+
+    // The error filter: false for a lost connection (handled here, not to be shown again as an
+    // ordinary error), true for every other error, which the caller reports.
+    bool pFibErrorHandlerFIBErrorEvent(const FbError &error);
+
+    // Runs `work` in its own transaction, committed when it returns and rolled back when it
+    // throws; errors pass the error filter and are rethrown.
+    void transact(const std::function<void(FbTransaction &)> &work,
+                  const FbTransactionOptions &options = FbTransactionOptions());
+
+    const QString &ConfFileName() const { return m_confFileName; }
+    const QString &IniFileName() const { return m_iniFileName; }
+    const QString &ProgramFolder() const { return m_programFolder; }
+    bool StandAlone() const { return m_standAlone; }
+    const TDbInfo &DbInfo() const { return m_dbInfo; }
+    TLogInInfo &LogInInfo() { return m_logInInfo; }
+    FbConnection &Database() { return m_database; }
+    bool isConnected() const { return m_database.isConnected(); }
+    QString connectionString() const;
+    bool isEnding() const { return m_ending; }
+    SingleInstanceGuard *instanceGuard() const { return m_guard.get(); }
+
+private:
+    void end();
+
+    QString m_programFolder;
+    TDmUserInterface &m_ui;
+    Options m_options;
+    std::unique_ptr<SingleInstanceGuard> m_guard;
+    QString m_confFileName;
+    QString m_iniFileName;
+    bool m_standAlone = false;
+    TDbInfo m_dbInfo;
+    TLogInInfo m_logInInfo;
+    FbConnection m_database;
+    bool m_ending = false;
+    bool m_lostConnectionShown = false;
+};
+
+// The program's data module, set by program start-up.
+extern TDm *Dm;

@@ -1,0 +1,387 @@
+// The brivoctl program run as a process: settings, usage, and a database from creation to card checks.
+#include "DbInfo.h"
+#include "FbConnection.h"
+#include "FbStatement.h"
+#include "FbTransaction.h"
+#include "IniFile.h"
+#include "MealRules.h"
+#include "MealTimeSetup.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Alias = QStringLiteral("zbtest_cli");
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run brivoctl(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(QStringLiteral(BRIVOCTL_PATH), arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+void execute(FbConnection &db, const QString &sql)
+{
+    FbTransaction transaction = db.startTransaction();
+    db.executeImmediate(transaction, sql);
+    transaction.commit();
+}
+
+// "CARDNO\tSTDNO\tCUSTNAME" of the first student matching `condition` (test-written SQL).
+QStringList student(FbConnection &db, const QString &condition)
+{
+    FbTransaction transaction = db.startTransaction();
+    FbStatement select(transaction, QStringLiteral("SELECT CARDNO, STDNO, CUSTNAME FROM TB_CUSTOMER WHERE %1"
+                                                   " ORDER BY CUSTOMERIDNO").arg(condition));
+    select.open(transaction);
+    if (!select.fetch())
+        return {};
+    return {select.asString(0), select.asString(1), select.asString(2)};
+}
+
+QList<QTime> times(const MealWindows &w)
+{
+    return {w.breakfastStart, w.breakfastEnd, w.lunchStart, w.lunchEnd, w.dinnerStart, w.dinnerEnd};
+}
+
+} // namespace
+
+class TestBrivoctl : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dbFolder; // program folder configured for the test server
+    bool m_seeded = false;
+
+    QStringList dbArgs(const QStringList &arguments) const
+    {
+        return arguments + QStringList{QStringLiteral("--dir"), m_dbFolder.path(), QStringLiteral("--alias"), Alias};
+    }
+
+private slots:
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        const auto row = [](const char *name, const QStringList &arguments) { QTest::newRow(name) << arguments; };
+        row("no command", {});
+        row("help", {"--help"});
+        row("help of a command", {"check", "1", "--help"});
+        row("unknown command", {"frobnicate"});
+        row("unknown option", {"check", "1", "--frob"});
+        row("password on the command line", {"configure", "--server", "h", "--password", "x"});
+        row("configure without server", {"configure", "--password-stdin"});
+        row("configure without password-stdin", {"configure", "--server", "h"});
+        row("server that changes the connection string", {"configure", "--server", "h/3050:other", "--password-stdin"});
+        row("port out of range", {"configure", "--server", "h", "--port", "70000", "--password-stdin"});
+        row("port not a number", {"configure", "--server", "h", "--port", "30x", "--password-stdin"});
+        row("standalone with a server", {"configure", "--standalone", "--server", "h"});
+        row("check without card", {"check"});
+        row("check with two cards", {"check", "1", "2"});
+        row("unknown period", {"check", "1", "--period", "supper"});
+        row("rest is no period to check", {"check", "1", "--period", "rest"});
+        row("option of another command", {"seed-demo", "--period", "lunch"});
+        row("alias with SQL text", {"check", "1", "--alias", "x';drop"});
+        row("missing option value", {"check", "1", "--period"});
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        const Run run = brivoctl(arguments + QStringList{QStringLiteral("--dir"), dir.path()}, "secret\n");
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("Usage: brivoctl")), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    void configureShared_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("user");
+        const QStringList all = {"--port", "3051", "--user", "ADMIN", "--comname", "SERVER-PC"};
+        QTest::newRow("all options") << all << QByteArray("s3cr'et pw\n") << QString("s3cr'et pw") << QString("3051")
+                                     << QString("ADMIN");
+        QTest::newRow("defaults") << QStringList() << QByteArray("pw\n") << QString("pw") << QString("3050")
+                                  << QString("SYSDBA");
+        QTest::newRow("no final line break") << all << QByteArray("pw") << QString("pw") << QString("3051") << QString("ADMIN");
+        QTest::newRow("CR LF") << all << QByteArray("pw\r\n") << QString("pw") << QString("3051") << QString("ADMIN");
+        QTest::newRow("only the first line") << all << QByteArray("pw\nsecond\n") << QString("pw") << QString("3051") << QString("ADMIN");
+        QTest::newRow("Korean") << all << QString("비밀 번호\n").toUtf8() << QString("비밀 번호") << QString("3051")
+                                 << QString("ADMIN");
+    }
+
+    void configureShared()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, password);
+        QFETCH(QString, port);
+        QFETCH(QString, user);
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
+        // An installation's own key text and a section of the checker that must survive.
+        writeFile(conf, "[SITE]\r\nKEYTEXT=0123456789ABCDEF0123456789ABCDEF\r\n[READER]\r\nPORT=COM3\r\n");
+
+        const Run run = brivoctl(QStringList{"configure", "--server", "192.168.0.10", "--password-stdin", "--dir",
+                                             dir.path()} + options, input);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(!run.out.contains(password) && !run.err.contains(password));
+
+        const IniFile ini(conf);
+        QCOMPARE(ini.readString("APP", "TYPE"), QStringLiteral("0"));
+        QCOMPARE(ini.readString("DBMS", "IP"), QStringLiteral("192.168.0.10"));
+        QCOMPARE(ini.readString("DBMS", "PORT"), port);
+        QCOMPARE(ini.readString("DBMS", "ID"), user);
+        QCOMPARE(ini.readString("DBMS", "COMNAME"), options.isEmpty() ? QString() : QStringLiteral("SERVER-PC"));
+        QCOMPARE(ini.readString("READER", "PORT"), QStringLiteral("COM3"));
+        QCOMPARE(ini.readString("SITE", "KEYTEXT"), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+        const QString stored = ini.readString("DBMS", "PW");
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(!stored.contains(password));
+
+        TDbInfo info;
+        info.GetDatabaseInfo(conf);
+        QCOMPARE(info.UserPassword(), password);
+    }
+
+    void configureStandaloneKeepsTheServer()
+    {
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
+        QCOMPARE(brivoctl({"configure", "--server", "10.0.0.5", "--password-stdin", "--dir", dir.path()}, "pw\n").exitCode, 0);
+        const Run run = brivoctl({"configure", "--standalone", "--dir", dir.path()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const IniFile ini(conf);
+        QCOMPARE(ini.readString("APP", "TYPE"), QStringLiteral("1"));
+        QCOMPARE(ini.readString("DBMS", "IP"), QStringLiteral("10.0.0.5"));
+    }
+
+    void configureFailures_data()
+    {
+        QTest::addColumn<QString>("folder"); // relative to a scratch folder
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("folder missing") << QString("missing") << QByteArray("pw\n") << QString("does not exist");
+        QTest::newRow("folder is a file") << QString("file") << QByteArray("pw\n") << QString("does not exist");
+        QTest::newRow("settings file is a folder") << QString("confdir") << QByteArray("pw\n") << QString("zelvobrivo.conf");
+        QTest::newRow("no password") << QString(".") << QByteArray() << QString("no password");
+        QTest::newRow("empty password") << QString(".") << QByteArray("\n") << QString("no password");
+    }
+
+    void configureFailures()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        QTemporaryDir scratch;
+        writeFile(scratch.filePath(QStringLiteral("file")), "x");
+        QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("confdir/zelvobrivo.conf")));
+        const QString dir = scratch.filePath(folder);
+
+        const QList<QStringList> commands = {{"configure", "--server", "127.0.0.1", "--password-stdin"},
+                                             {"configure", "--standalone"}};
+        for (const QStringList &command : commands) {
+            if (input != "pw\n" && command.contains(QStringLiteral("--standalone")))
+                continue; // no password read
+            const Run run = brivoctl(command + QStringList{"--dir", dir}, input);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        }
+        QVERIFY(!QFile::exists(scratch.filePath(QStringLiteral("zelvobrivo.conf"))));
+    }
+
+    void withoutDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("settings"); // empty: no settings file
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stand-alone") << QByteArray("[APP]\nTYPE=1\n[DBMS]\nIP=127.0.0.1\n") << QString("stand-alone");
+        QTest::newRow("no settings file") << QByteArray() << QString("no settings file");
+        QTest::newRow("no server") << QByteArray("[APP]\nTYPE=0\n") << QString("no database server");
+    }
+
+    void withoutDatabase()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        if (!settings.isEmpty())
+            writeFile(dir.filePath(QStringLiteral("zelvobrivo.conf")), settings);
+        for (const QStringList &command : QList<QStringList>{{"check", "1000000001", "--period", "lunch"},
+                                                            {"check", "1000000001"}, {"seed-demo"}, {"create-db"}}) {
+            const Run run = brivoctl(command + QStringList{"--dir", dir.path(), "--alias", Alias});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(message), qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+        }
+    }
+
+    void createAndSeed()
+    {
+        QVERIFY(m_dbFolder.isValid());
+        const QByteArray sysdba = TestServer::sysdbaPassword().toUtf8() + '\n';
+        QVERIFY(sysdba.size() > 1);
+        Run run = brivoctl({"configure", "--server", TestServer::host(), "--port", TestServer::port(), "--password-stdin",
+                            "--dir", m_dbFolder.path()}, sysdba);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+        TestDatabase::drop(Alias);
+        run = brivoctl(dbArgs({"create-db", "--password-stdin"}), sysdba);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("created\t%1\n").arg(TestServer::connectionString(Alias)));
+
+        // A second creation fails with the server's message, naming the statement but not the password.
+        run = brivoctl(dbArgs({"create-db", "--password-stdin"}), sysdba);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("CREATE DATABASE")), qPrintable(run.err));
+        QVERIFY(!run.err.contains(TestServer::sysdbaPassword()));
+
+        FbConnection db = TestDatabase::connect(Alias);
+        bool fromDatabase = true;
+        QCOMPARE(times(LoadMealWindows(db, &fromDatabase)), times(MealWindows::defaults()));
+        QVERIFY(!fromDatabase);
+
+        run = brivoctl(dbArgs({"seed-demo"}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 12);
+        for (const QString &line : lines) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            QCOMPARE(fields.size(), 2);
+            QVERIFY2(!student(db, QStringLiteral("CARDNO = '%1'").arg(fields[0])).isEmpty(), qPrintable(line));
+        }
+        QCOMPARE(times(LoadMealWindows(db, &fromDatabase)), times(MealWindows::defaults()));
+        QVERIFY(fromDatabase);
+
+        // The roster shows every case it promises.
+        for (const char *condition : {"DORMANCY = 1", "DORMANCY = 0 AND DINYN = 0",
+                                      "DORMANCY = 0 AND LUNYN = 1 AND LUNYOIL = '월화수목금'",
+                                      "DORMANCY = 0 AND LUNYN = 1 AND LUNYOIL = '토일'",
+                                      "DORMANCY = 0 AND LUNYN = 1 AND LUNYOIL IS NULL",
+                                      "DORMANCY = 0 AND MONYOIL = '월화수목금토일' AND LUNYOIL = '월화수목금토일'"
+                                      " AND DINYOIL = '월화수목금토일' AND MONYN = 1 AND LUNYN = 1 AND DINYN = 1",
+                                      "CUSTNAME SIMILAR TO '[가-힣]+'"})
+            QVERIFY2(!student(db, QString::fromUtf8(condition)).isEmpty(), condition);
+
+        run = brivoctl(dbArgs({"seed-demo"}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("already holds students")), qPrintable(run.err));
+        m_seeded = true;
+    }
+
+    void checkCards_data()
+    {
+        QTest::addColumn<QString>("cardNo");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("expected");
+        if (!m_seeded)
+            return;
+        FbConnection db = TestDatabase::connect(Alias);
+        const auto known = [&db](int verdict, const char *condition) {
+            const QStringList s = student(db, QString::fromUtf8(condition));
+            return QPair<QString, QString>(s.value(0), QStringList{QString::number(verdict), verdictName(verdict),
+                                                                   s.value(1), s.value(2)}.join(QLatin1Char('\t')));
+        };
+        const auto everyDay = known(ckServed, "DORMANCY = 0 AND LUNYN = 1 AND LUNYOIL = '월화수목금토일'");
+        const auto noDinner = known(ckNotSignedUp, "DORMANCY = 0 AND DINYN = 0");
+        const auto noDays = known(ckWrongWeekday, "DORMANCY = 0 AND LUNYN = 1 AND LUNYOIL IS NULL");
+        const QString dormant = student(db, QStringLiteral("DORMANCY = 1")).value(0);
+        const QString unknown = QStringLiteral("4\tckUnknownCard");
+
+        QTest::newRow("served") << everyDay.first << QString("lunch") << everyDay.second;
+        QTest::newRow("same again") << everyDay.first << QString("lunch")
+                                    << QString(everyDay.second).replace("5\tckServed", "3\tckAlreadyServed");
+        QTest::newRow("not signed up for dinner") << noDinner.first << QString("dinner") << noDinner.second;
+        QTest::newRow("no weekdays") << noDays.first << QString("lunch") << noDays.second;
+        QTest::newRow("unknown card") << QString("9999999999") << QString("lunch") << unknown;
+        QTest::newRow("quotes") << QString("' OR ''='") << QString("lunch") << unknown;
+        QTest::newRow("SQL text") << QString("1; DELETE FROM X") << QString("lunch") << unknown;
+        QTest::newRow("dormant") << dormant << QString("lunch") << unknown;
+    }
+
+    void checkCards()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        QFETCH(QString, cardNo);
+        QFETCH(QString, period);
+        QFETCH(QString, expected);
+        const Run run = brivoctl(dbArgs({"check", "--period", period}) + QStringList{"--", cardNo});
+        QCOMPARE(run.out, expected + QLatin1Char('\n'));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+
+    void mealWindowsFromTheDatabase()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        FbConnection db = TestDatabase::connect(Alias);
+        execute(db, QStringLiteral("UPDATE TB_SETUPTIME SET MSTIME = '06:00:00', METIME = '09:00:00', LSTIME = '11:30:00',"
+                                   " LETIME = '13:00:00', DSTIME = '17:30:00', DETIME = '19:00:00'"));
+        bool fromDatabase = false;
+        QCOMPARE(times(LoadMealWindows(db, &fromDatabase)),
+                 (QList<QTime>{QTime(6, 0), QTime(9, 0), QTime(11, 30), QTime(13, 0), QTime(17, 30), QTime(19, 0)}));
+        QVERIFY(fromDatabase);
+
+        // Windows that never open: whatever the time, no meal runs and nothing is checked.
+        execute(db, QStringLiteral("UPDATE TB_SETUPTIME SET MSTIME = '00:00:00', METIME = '00:00:00', LSTIME = '00:00:00',"
+                                   " LETIME = '00:00:00', DSTIME = '00:00:00', DETIME = '00:00:00'"));
+        const QString card = student(db, QStringLiteral("DORMANCY = 0 AND DINYN = 1")).value(0);
+        const Run run = brivoctl(dbArgs({"check", card}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("0\trest\n"));
+
+        // A failing read gives the built-in windows.
+        FbConnection closed;
+        QCOMPARE(times(LoadMealWindows(closed, &fromDatabase)), times(MealWindows::defaults()));
+        QVERIFY(!fromDatabase);
+        execute(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
+        QCOMPARE(times(LoadMealWindows(db, &fromDatabase)), times(MealWindows::defaults()));
+        QVERIFY(!fromDatabase);
+    }
+
+    void cleanupTestCase()
+    {
+        TestDatabase::drop(Alias);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrivoctl)
+#include "test_brivoctl.moc"
