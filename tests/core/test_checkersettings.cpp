@@ -1,0 +1,235 @@
+// The checker station's reader and display settings: both sets of defaults, the SEC rule,
+// writing all nine keys.
+#include "CheckerSettings.h"
+#include "IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestCheckerSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void read_data();
+    void read();
+    void writeKeepsOtherSectionsAndOrder();
+    void writeRoundTrips();
+    void writeFailureIsReported();
+    void models_data();
+    void models();
+
+private:
+    QString confPath() const { return m_dir->filePath(QStringLiteral("zelvobrivo.conf")); }
+    void writeConf(const QByteArray &content);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+QVariantMap asMap(const ReaderSettings &reader, const DisplaySettings &display)
+{
+    return {{"model", reader.model},
+            {"comPort", reader.comPort},
+            {"left", reader.left},
+            {"length", reader.length},
+            {"dataCheck", reader.dataCheck},
+            {"soundPlay", display.soundPlay},
+            {"showMilliseconds", display.showMilliseconds},
+            {"rgb", display.rgb},
+            {"topMargin", display.topMargin}};
+}
+
+QVariantMap merged(QVariantMap base, const QVariantMap &overrides)
+{
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+const QVariantMap stationDefaults{
+    {"model", "NONE"},      {"comPort", "NONE"},          {"left", 1},
+    {"length", 8},          {"dataCheck", false},         {"soundPlay", false},
+    {"showMilliseconds", 1500}, {"rgb", quint32(6776679)}, {"topMargin", 0}};
+const QVariantMap dialogDefaults = merged(stationDefaults,
+                                          {{"length", 5}, {"soundPlay", true}, {"topMargin", 150}});
+
+} // namespace
+
+void TestCheckerSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestCheckerSettings::writeConf(const QByteArray &content)
+{
+    QFile file(confPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+void TestCheckerSettings::read_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVariantMap>("station"); // differences from the station's defaults
+    QTest::addColumn<QVariantMap>("dialog"); // differences from the dialog's defaults
+
+    const QVariantMap same;
+    QTest::newRow("missing file: LEFT 0 at the station")
+        << false << QByteArray() << QVariantMap{{"left", 0}} << same;
+    QTest::newRow("file without these sections")
+        << true << QByteArray("[APP]\r\nSTANDALONE=1\r\n") << same << same;
+
+    const QVariantMap stored{
+        {"model", "MS7120"},    {"comPort", "COM3"},     {"left", 3},
+        {"length", 10},         {"dataCheck", true},     {"soundPlay", false},
+        {"showMilliseconds", 3000}, {"rgb", quint32(255)}, {"topMargin", 40}};
+    QTest::newRow("every key stored")
+        << true
+        << QByteArray("[READER]\r\nMODEL=MS7120\r\nCOMPORT=COM3\r\nLEFT=3\r\nLENGTH=10\r\n"
+                      "DATACHECK=1\r\n[SOUND]\r\nPLAY=0\r\nSEC=3000\r\n[COLOR]\r\nRGB=255\r\n"
+                      "[MARGINES]\r\nTOP=40\r\n")
+        << stored << stored;
+    QTest::newRow("names case-insensitive, values kept")
+        << true << QByteArray("[reader]\nmodel = KBTYPE \n[sound]\nplay=5\n")
+        << QVariantMap{{"model", "KBTYPE"}, {"soundPlay", true}}
+        << QVariantMap{{"model", "KBTYPE"}};
+    QTest::newRow("LENGTH 2 is read as stored")
+        << true << QByteArray("[READER]\nLENGTH=2\n") << QVariantMap{{"length", 2}}
+        << QVariantMap{{"length", 2}};
+    QTest::newRow("unreadable numbers give the defaults")
+        << true << QByteArray("[READER]\nLENGTH=abc\nLEFT=\n[MARGINES]\nTOP=1x\n") << same << same;
+    QTest::newRow("SEC 999") << true << QByteArray("[SOUND]\nSEC=999\n") << same
+                             << QVariantMap{{"showMilliseconds", 999}};
+    QTest::newRow("SEC 1000") << true << QByteArray("[SOUND]\nSEC=1000\n")
+                              << QVariantMap{{"showMilliseconds", 1000}}
+                              << QVariantMap{{"showMilliseconds", 1000}};
+    QTest::newRow("SEC 10000") << true << QByteArray("[SOUND]\nSEC=10000\n")
+                               << QVariantMap{{"showMilliseconds", 10000}}
+                               << QVariantMap{{"showMilliseconds", 10000}};
+    QTest::newRow("SEC 10001") << true << QByteArray("[SOUND]\nSEC=10001\n") << same
+                               << QVariantMap{{"showMilliseconds", 10001}};
+    QTest::newRow("RGB 0 keeps the design colours")
+        << true << QByteArray("[COLOR]\nRGB=0\n") << QVariantMap{{"rgb", quint32(0)}}
+        << QVariantMap{{"rgb", quint32(0)}};
+}
+
+void TestCheckerSettings::read()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, content);
+    QFETCH(QVariantMap, station);
+    QFETCH(QVariantMap, dialog);
+
+    if (fileExists)
+        writeConf(content);
+    QCOMPARE(asMap(ReaderSettings::readForStation(confPath()),
+                   DisplaySettings::readForStation(confPath())),
+             merged(stationDefaults, station));
+    QCOMPARE(asMap(ReaderSettings::readForDialog(confPath()),
+                   DisplaySettings::readForDialog(confPath())),
+             merged(dialogDefaults, dialog));
+}
+
+void TestCheckerSettings::writeKeepsOtherSectionsAndOrder()
+{
+    writeConf("; station settings\r\n[APP]\r\nSTANDALONE=1\r\n[READER]\r\nMODEL=OLD\r\n"
+              "[DBMS]\r\nIP=10.0.0.1\r\n");
+    // Only the colour changed in the dialog: all nine keys are written anyway.
+    DisplaySettings display = DisplaySettings::readForDialog(confPath());
+    display.rgb = 0x123456;
+    QString error;
+    QVERIFY(writeCheckerSettings(confPath(), ReaderSettings::readForDialog(confPath()), display,
+                                 &error));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+
+    const IniFile ini(confPath());
+    QCOMPARE(ini.readString("APP", "STANDALONE"), QStringLiteral("1"));
+    QCOMPARE(ini.readString("DBMS", "IP"), QStringLiteral("10.0.0.1"));
+    QCOMPARE(ini.sections(),
+             QStringList({"APP", "READER", "DBMS", "SOUND", "COLOR", "MARGINES"}));
+    QCOMPARE(ini.keys("READER"), QStringList({"MODEL", "COMPORT", "LEFT", "LENGTH", "DATACHECK"}));
+    QCOMPARE(ini.keys("SOUND"), QStringList({"PLAY", "SEC"}));
+    QCOMPARE(ini.keys("COLOR"), QStringList({"RGB"}));
+    QCOMPARE(ini.keys("MARGINES"), QStringList({"TOP"}));
+
+    QFile file(confPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.startsWith("; station settings\r\n"));
+    for (const char *line : {"MODEL=OLD\r\n", "COMPORT=NONE\r\n", "LEFT=1\r\n", "LENGTH=5\r\n",
+                             "DATACHECK=0\r\n", "PLAY=1\r\n", "SEC=1500\r\n", "RGB=1193046\r\n",
+                             "TOP=150\r\n"})
+        QVERIFY2(text.contains(line), line);
+}
+
+void TestCheckerSettings::writeRoundTrips()
+{
+    ReaderSettings reader;
+    reader.model = QStringLiteral("My Reader");
+    reader.comPort = QStringLiteral("/dev/ttyUSB0");
+    reader.left = 3;
+    reader.length = 12;
+    reader.dataCheck = true;
+    DisplaySettings display;
+    display.soundPlay = true;
+    display.showMilliseconds = 999; // stored as given; the station falls back at read time
+    display.rgb = 0xFF00000F; // a Windows system colour: negative as a stored integer
+    display.topMargin = 2147483647;
+    QVERIFY(writeCheckerSettings(confPath(), reader, display));
+
+    QCOMPARE(asMap(ReaderSettings::readForDialog(confPath()),
+                   DisplaySettings::readForDialog(confPath())),
+             asMap(reader, display));
+    QCOMPARE(DisplaySettings::readForStation(confPath()).showMilliseconds, 1500);
+}
+
+void TestCheckerSettings::writeFailureIsReported()
+{
+    writeConf("[APP]\r\nSTANDALONE=1\r\n");
+    // A plain file where a folder should be: nothing can be saved below it.
+    const QString path = confPath() + QStringLiteral("/zelvobrivo.conf");
+    QString error;
+    QVERIFY(!writeCheckerSettings(path, ReaderSettings(), DisplaySettings(), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(IniFile(confPath()).readString("APP", "STANDALONE"), QStringLiteral("1"));
+}
+
+void TestCheckerSettings::models_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<bool>("opensPort");
+    QTest::addColumn<bool>("keyboard");
+
+    QTest::newRow("NONE") << "NONE" << false << false << false;
+    QTest::newRow("KBTYPE") << "KBTYPE" << false << false << true;
+    QTest::newRow("MS7120") << "MS7120" << true << true << false;
+    QTest::newRow("CR-100") << "CR-100" << true << true << false;
+    QTest::newRow("JST1320") << "JST1320" << true << true << false;
+    QTest::newRow("names are case-sensitive") << "kbtype" << false << true << false;
+    QTest::newRow("lower-case none opens a port") << "none" << false << true << false;
+    QTest::newRow("unknown model") << "XR-9" << false << true << false;
+}
+
+void TestCheckerSettings::models()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, serial);
+    QFETCH(bool, opensPort);
+    QFETCH(bool, keyboard);
+    QCOMPARE(isSerialModel(model), serial);
+    QCOMPARE(readerOpensPort(model), opensPort);
+    QCOMPARE(isKeyboardModel(model), keyboard);
+}
+
+QTEST_GUILESS_MAIN(TestCheckerSettings)
+#include "test_checkersettings.moc"
