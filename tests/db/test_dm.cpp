@@ -5,6 +5,7 @@
 #include "FbStatement.h"
 #include "IniFile.h"
 #include "RunMode.h"
+#include "ScriptedUser.h"
 #include "SingleInstanceGuard.h"
 #include "TDm.h"
 #include "TDmUserInterface.h"
@@ -19,33 +20,6 @@
 namespace {
 const QString Alias = QStringLiteral("zbtest_dm");
 const QString Title = QStringLiteral("학교 급식  체크 프로그램");
-
-// Records what the data module asked of the user, one line per call.
-class ScriptedUser : public TDmUserInterface
-{
-public:
-    bool answerYes = false;
-    std::function<void(const QString &)> onServerSettings; // what the user does in the dialog
-    QStringList calls;
-
-    bool askYesNo(const QString &text) override
-    {
-        calls << QStringLiteral("ask: ") + text;
-        return answerYes;
-    }
-    void showMessage(Icon icon, const QString &caption, const QString &text) override
-    {
-        const char *kind = icon == Icon::Error ? "error" : icon == Icon::Warning ? "warning" : "information";
-        calls << QStringLiteral("%1 [%2] %3").arg(QLatin1String(kind), caption, text);
-    }
-    void showServerSettings(const QString &confFileName) override
-    {
-        calls << QStringLiteral("server settings");
-        if (onServerSettings)
-            onServerSettings(confFileName);
-    }
-    void requestQuit() override { calls << QStringLiteral("quit"); }
-};
 
 const QString CannotConnect = QStringLiteral("warning [DB 접속 오류] \"%1\" 에 연결 할 수가 없습니다.");
 const QString ProgramEnds = QStringLiteral("warning [프로그램 종료] 프로그램을 종료합니다.\r\n\r\n다시 실행하세요.");

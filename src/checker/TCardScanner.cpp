@@ -1,0 +1,92 @@
+#include "TCardScanner.h"
+
+#include "CheckerSettings.h"
+
+#include <QPlainTextEdit>
+#include <QSerialPort>
+
+TCardScanner::TCardScanner(const QString &confFileName, QPlainTextEdit *log, QObject *parent)
+    : QObject(parent)
+    , m_log(log)
+{
+    const ReaderSettings settings = ReaderSettings::readForStation(confFileName);
+    m_model = settings.model;
+    m_portName = settings.comPort;
+    m_trimLeftStr = settings.left;
+    m_cardNoLength = settings.length;
+    m_dataCheck = settings.dataCheck;
+    m_framing.setValidDigits(m_dataCheck, m_trimLeftStr, m_cardNoLength);
+}
+
+TCardScanner::~TCardScanner()
+{
+    if (m_port && m_port->isOpen())
+        m_port->close();
+}
+
+void TCardScanner::open()
+{
+    if (!readerOpensPort(m_model)) {
+        m_portReady = true; // no reader, or one that types into the card-number box
+        return;
+    }
+    if (m_portName == ReaderPortNone)
+        return;
+
+    m_port = new QSerialPort(this);
+    m_port->setPortName(m_portName);
+    m_port->setBaudRate(QSerialPort::Baud9600);
+    // The serial models use 8N1; any other model keeps the port's default framing, which is also 8N1.
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setStopBits(QSerialPort::OneStop);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->open(QIODevice::ReadOnly)) {
+        const QString message = m_port->errorString();
+        delete m_port;
+        m_port = nullptr;
+        emit portOpenFailed(QStringLiteral("리더기 포트 열기 오류 "), message);
+        return;
+    }
+    // RTS held on; a port that cannot drive it (a pseudo-terminal) reads all the same.
+    m_port->setRequestToSend(true);
+    m_port->clearError();
+    connect(m_port, &QSerialPort::readyRead, this, &TCardScanner::HandleRxChar);
+    connect(m_port, &QSerialPort::errorOccurred, this, &TCardScanner::handleError);
+    m_portReady = true;
+}
+
+void TCardScanner::HandleRxChar()
+{
+    ProcessChunk(m_port->readAll());
+}
+
+bool TCardScanner::diagnosticsVisible() const
+{
+    return m_log && m_log->isVisible();
+}
+
+void TCardScanner::ProcessChunk(const QByteArray &chunk)
+{
+    const CardFraming::Result result = m_framing.processChunk(chunk, diagnosticsVisible());
+    if (m_log)
+        for (const QString &line : result.diagnostics)
+            m_log->appendPlainText(line);
+    for (const QString &cardNo : result.cardNumbers)
+        emit OnReadDataEvent(this, cardNo);
+}
+
+void TCardScanner::handleError()
+{
+    // Clearing an error reports NoError again, so only a device that stopped answering is acted on.
+    if (!m_port || (m_port->error() != QSerialPort::ResourceError && m_port->error() != QSerialPort::ReadError))
+        return;
+    // The device is gone: stop reading it; the other inputs keep working.
+    const QString message = m_port->errorString();
+    m_port->close();
+    m_portReady = false;
+    if (!m_lostReported) {
+        m_lostReported = true;
+        emit portLost(message);
+    }
+}

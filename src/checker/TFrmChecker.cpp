@@ -1,0 +1,795 @@
+#include "TFrmChecker.h"
+
+#include "CheckerSettings.h"
+#include "FbError.h"
+#include "FbStatement.h"
+#include "KeyboardCardNumber.h"
+#include "MealCheckEngine.h"
+#include "MealTimeSetup.h"
+#include "SalerInfo.h"
+#include "SiteSettings.h"
+#include "TCardScanner.h"
+#include "TDm.h"
+#include "TFrmReaderSet.h"
+#include "VerdictSound.h"
+#include "VersionText.h"
+#include "VisitListModel.h"
+#include "VisitRules.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+// Resources compiled into a static library must be registered by hand (outside any namespace).
+static void registerCheckerResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(checker);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+namespace {
+
+constexpr QRgb ThemeColor = 0x676767;
+constexpr int DisplayWidth = 1024;
+constexpr int DisplayHeight = 768;
+const QString IdleMessage = QStringLiteral("준비중 .. 입력은 싫어요 !..");
+const QString ReadyMessage = QStringLiteral("카드를 읽어 주세요...");
+
+QFont pixelFont(const QString &family, int pixels, bool bold = false)
+{
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &labelFont,
+              const QString &color = QStringLiteral("white"))
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(labelFont);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+    return l;
+}
+
+QLineEdit *readOnlyBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFont(pixelFont(QStringLiteral("굴림체"), 24, true));
+    return box;
+}
+
+QSvgWidget *picture(QWidget *parent, const char *name, const QString &resource, int width, int height)
+{
+    auto *image = new QSvgWidget(resource, parent);
+    image->setObjectName(QLatin1String(name));
+    image->setFixedSize(width, height);
+    image->setAttribute(Qt::WA_TranslucentBackground);
+    return image;
+}
+
+QFrame *panel(QWidget *parent, const char *name)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setAutoFillBackground(true);
+    return frame;
+}
+
+// A Windows colour value holds red in its lowest byte.
+QColor fromWindowsColor(quint32 value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+struct VerdictView
+{
+    bool accepted;
+    const char *message;
+    const char *sound;
+};
+
+VerdictView verdictView(int verdict)
+{
+    switch (verdict) {
+    case ckServed: return {true, "맛있게 식사 하세요...", "oksound"};
+    case ckNotSignedUp: return {false, "미 신청 학생입니다.", "notregsound"};
+    case ckWrongWeekday: return {false, "이용할 수 없는 요일 입니다.", "notyoilsound"};
+    case ckUnknownCard: return {false, "미등록카드 입니다.", "notregcardsound"};
+    default: return {false, "중복 이용자 입니다.", "doublevisitsound"};
+    }
+}
+
+} // namespace
+
+TFrmChecker::TFrmChecker(TDm &dm, QWidget *parent)
+    : TFrmChecker(dm, Options(), parent)
+{
+}
+
+TFrmChecker::TFrmChecker(TDm &dm, Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_dm(dm)
+    , m_options(std::move(options))
+{
+    registerCheckerResources();
+    setObjectName(QStringLiteral("FrmChecker"));
+    setWindowTitle(QStringLiteral("학교급식 카드 체크 프로그램"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFont(pixelFont(QStringLiteral("굴림"), 13));
+    buildWindow();
+    FormCreate();
+}
+
+TFrmChecker::~TFrmChecker()
+{
+    m_log.close(); // FormCloseQuery; the card reader closes its port with the window
+}
+
+QDateTime TFrmChecker::now() const
+{
+    return m_options.now ? m_options.now() : QDateTime::currentDateTime();
+}
+
+void TFrmChecker::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    if (m_options.message) {
+        m_options.message(icon, caption, text);
+        return;
+    }
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(icon, caption, shown, QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.exec();
+}
+
+// ---- layout ----
+
+void TFrmChecker::buildWindow()
+{
+    resize(1280, 1024);
+
+    pnDisp = new QFrame(this);
+    pnDisp->setObjectName(QStringLiteral("pnDisp"));
+    pnDisp->setFixedSize(DisplayWidth, DisplayHeight);
+    auto *display = new QVBoxLayout(pnDisp);
+    display->setContentsMargins(0, 0, 0, 0);
+    display->setSpacing(0);
+    display->addWidget(buildTitleStrip());
+    auto *middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(buildVerdictPanel());
+    middle->addWidget(buildListPanel(), 1);
+    display->addLayout(middle, 1);
+    display->addWidget(buildSearchStrip());
+    PnKey = buildKeypad();
+
+    fLog = new QPlainTextEdit(this);
+    fLog->setObjectName(QStringLiteral("fLog"));
+    fLog->setReadOnly(true);
+    fLog->setFont(pixelFont(QStringLiteral("Tahoma"), 12));
+    fLog->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    fLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    fLog->hide();
+
+    m_statusBar = new QWidget(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_statusBar->setFixedHeight(19);
+    m_statusBar->setAutoFillBackground(true);
+    buildStatusBar(m_statusBar);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    PopupMenu->addAction(QStringLiteral("종료"), this, &QWidget::close)->setObjectName(QStringLiteral("MenuQuit"));
+    PopupMenu->addAction(QStringLiteral("설정"), this, &TFrmChecker::MeuSetupClick)->setObjectName(QStringLiteral("MeuSetup"));
+    // The program update arrives with the utility; until then the item does nothing.
+    PopupMenu->addAction(QStringLiteral("프로그램 업데이트"))->setObjectName(QStringLiteral("MenuUpdate"));
+    PopupMenu->addAction(QStringLiteral("Horvik 홈페이지"), this, &TFrmChecker::MenuHorvikHomeClick)
+        ->setObjectName(QStringLiteral("MenuHorvikHome"));
+
+    TimerCheck = new QTimer(this);
+    TimerCheck->setInterval(1000);
+    connect(TimerCheck, &QTimer::timeout, this, &TFrmChecker::TimerCheckTimer);
+    ShowTimer = new QTimer(this);
+    ShowTimer->setSingleShot(true);
+    connect(ShowTimer, &QTimer::timeout, this, &TFrmChecker::ShowTimerTimer);
+}
+
+QFrame *TFrmChecker::buildTitleStrip()
+{
+    pnTitle = panel(pnDisp, "pnTitle");
+    pnTitle->setFixedHeight(60);
+    dstTime = label(pnTitle, "dstTime", QStringLiteral("2015.01.01 00:00:00 AM"), pixelFont(QStringLiteral("맑은고딕"), 27, true));
+    dspKids = label(pnTitle, "dspKids", QStringLiteral("휴식 시간"), pixelFont(QStringLiteral("굴림체"), 24, true));
+    dspCount = label(pnTitle, "dspCount", QStringLiteral(" 배식인원 : 0 명 "), pixelFont(QStringLiteral("굴림체"), 24, true));
+    auto *row = new QHBoxLayout(pnTitle);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->addWidget(dstTime);
+    row->addStretch();
+    row->addWidget(dspKids);
+    row->addStretch();
+    row->addWidget(dspCount);
+    return pnTitle;
+}
+
+QFrame *TFrmChecker::buildSearchStrip()
+{
+    pnFind = panel(pnDisp, "pnFind");
+    pnFind->setFixedHeight(60);
+    auto *caption = label(pnFind, "Label5", QStringLiteral("카드번호"), pixelFont(QStringLiteral("굴림"), 20, true));
+    edtCardNo = new QLineEdit(pnFind);
+    edtCardNo->setObjectName(QStringLiteral("edtCardNo"));
+    edtCardNo->setFont(pixelFont(QStringLiteral("굴림"), 27, true));
+    edtCardNo->setFixedWidth(300);
+    connect(edtCardNo, &QLineEdit::returnPressed, this, &TFrmChecker::edtCardNoKeyPress);
+    btnKeyInput = new QPushButton(QStringLiteral("학번 검색"), pnFind);
+    btnKeyInput->setObjectName(QStringLiteral("btnKeyInput"));
+    btnKeyInput->setFont(pixelFont(QStringLiteral("굴림"), 18, true));
+    btnKeyInput->setFixedHeight(44);
+    btnKeyInput->setFocusPolicy(Qt::NoFocus);
+    connect(btnKeyInput, &QPushButton::clicked, this, &TFrmChecker::btnKeyInputClick);
+    ImageLogo = picture(pnFind, "ImageLogo", QStringLiteral(":/images/logo.svg"), 200, 50);
+    auto *row = new QHBoxLayout(pnFind);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->addWidget(caption);
+    row->addWidget(edtCardNo);
+    row->addWidget(btnKeyInput);
+    row->addStretch();
+    row->addWidget(ImageLogo);
+    return pnFind;
+}
+
+QFrame *TFrmChecker::buildVerdictPanel()
+{
+    pnView = panel(pnDisp, "pnView");
+    pnView->setFixedWidth(553);
+    QPalette white = pnView->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    pnView->setPalette(white);
+
+    // The three pictures share one place; only one shows at a time.
+    auto *pictures = new QWidget(pnView);
+    pictures->setFixedSize(256, 256);
+    ImageReady = picture(pictures, "ImageReady", QStringLiteral(":/images/ready.svg"), 256, 256);
+    ImageOk = picture(pictures, "ImageOk", QStringLiteral(":/images/ok.svg"), 256, 256);
+    ImageNo = picture(pictures, "ImageNo", QStringLiteral(":/images/no.svg"), 256, 256);
+
+    dspMsg = label(pnView, "dspMsg", ReadyMessage, pixelFont(QStringLiteral("굴림체"), 24, true), QStringLiteral("black"));
+    dspMsg->setAlignment(Qt::AlignCenter);
+
+    edtGrade = readOnlyBox(pnView, "edtGrade");
+    edtClassRoom = readOnlyBox(pnView, "edtClassRoom");
+    edtClassNo = readOnlyBox(pnView, "edtClassNo");
+    edtStdNo = readOnlyBox(pnView, "edtStdNo");
+    edtCustName = readOnlyBox(pnView, "edtCustName");
+    const QFont small = pixelFont(QStringLiteral("굴림체"), 20, true);
+    auto *classRow = new QHBoxLayout;
+    classRow->addWidget(edtGrade);
+    classRow->addWidget(label(pnView, "Label1", QStringLiteral("학년"), small, QStringLiteral("black")));
+    classRow->addWidget(edtClassRoom);
+    classRow->addWidget(label(pnView, "Label2", QStringLiteral("반"), small, QStringLiteral("black")));
+    classRow->addWidget(edtClassNo);
+    classRow->addWidget(label(pnView, "Label3", QStringLiteral("번"), small, QStringLiteral("black")));
+
+    auto *column = new QVBoxLayout(pnView);
+    column->setContentsMargins(40, 24, 40, 24);
+    column->addWidget(pictures, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addWidget(dspMsg);
+    column->addStretch();
+    column->addLayout(classRow);
+    column->addWidget(edtStdNo);
+    column->addWidget(edtCustName);
+    return pnView;
+}
+
+QFrame *TFrmChecker::buildListPanel()
+{
+    pnList = panel(pnDisp, "pnList");
+    m_visits = new VisitListModel(this);
+    connect(m_visits, &VisitListModel::rowPosted, this, [this] { dspCount->setText(headCountText(m_visits->rowCount())); });
+    DBGrid = new QTableView(pnList);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->setModel(m_visits);
+    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid->setFocusPolicy(Qt::NoFocus);
+    DBGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGrid->verticalHeader()->hide();
+    DBGrid->setAlternatingRowColors(true);
+    DBGrid->setFont(pixelFont(QStringLiteral("굴림"), 19, true));
+    QPalette colors = DBGrid->palette();
+    colors.setColor(QPalette::AlternateBase, QColor(240, 251, 255));
+    DBGrid->setPalette(colors);
+    DBGrid->setColumnWidth(VisitListModel::NameColumn, 125);
+    DBGrid->setColumnWidth(VisitListModel::TimeColumn, 137);
+    DBGrid->setColumnWidth(VisitListModel::CardColumn, 117);
+    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    auto *layout = new QVBoxLayout(pnList);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(DBGrid);
+    return pnList;
+}
+
+QFrame *TFrmChecker::buildKeypad()
+{
+    auto *keypad = panel(pnDisp, "PnKey");
+    keypad->setFixedSize(440, 341);
+    auto *grid = new QGridLayout;
+    grid->setSpacing(6);
+    const auto key = [this, keypad](const char *name, const QString &caption, int width = 80) {
+        auto *button = new QToolButton(keypad);
+        button->setObjectName(QLatin1String(name));
+        button->setText(caption);
+        button->setFixedSize(width, 60);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFont(pixelFont(QStringLiteral("굴림"), 22, true));
+        return button;
+    };
+    const char *digitNames[] = {"btnNum0", "btnNum1", "btnNum2", "btnNum3", "btnNum4",
+                                "btnNum5", "btnNum6", "btnNum7", "btnNum8", "btnNum9"};
+    for (int digit = 0; digit <= 9; ++digit) {
+        QToolButton *button = key(digitNames[digit], QString::number(digit));
+        connect(button, &QToolButton::clicked, this, [this, button] { TypeOnKeypad(button->text()); });
+        if (digit == 0)
+            grid->addWidget(button, 3, 0);
+        else
+            grid->addWidget(button, (digit - 1) / 3, (digit - 1) % 3);
+    }
+    QToolButton *backspace = key("btnBS", QStringLiteral("←"));
+    connect(backspace, &QToolButton::clicked, this, [this] { SendKeyStroke(Qt::Key_Backspace); });
+    QToolButton *del = key("btnDEL", QStringLiteral("DEL"));
+    connect(del, &QToolButton::clicked, this, [this] { SendKeyStroke(Qt::Key_Delete); });
+    QToolButton *esc = key("btnESC", QStringLiteral("ESC"));
+    connect(esc, &QToolButton::clicked, this, &TFrmChecker::btnESCClick);
+    btnFind = key("btnFind", QStringLiteral("검색"), 250);
+    connect(btnFind, &QToolButton::clicked, this, &TFrmChecker::btnFindClick);
+    grid->addWidget(backspace, 0, 3);
+    grid->addWidget(del, 1, 3);
+    grid->addWidget(esc, 2, 3);
+    grid->addWidget(btnFind, 3, 1, 1, 3);
+
+    edtFindStdNo = new QLineEdit(keypad);
+    edtFindStdNo->setObjectName(QStringLiteral("edtFindStdNo"));
+    edtFindStdNo->setFont(pixelFont(QStringLiteral("굴림"), 24, true));
+    dspMessage = label(keypad, "dspMessage", QString(), pixelFont(QStringLiteral("굴림"), 16, true));
+    auto *search = new QHBoxLayout;
+    search->addWidget(label(keypad, "Label4", QStringLiteral("학번"), pixelFont(QStringLiteral("굴림"), 20, true)));
+    search->addWidget(edtFindStdNo);
+    auto *layout = new QVBoxLayout(keypad);
+    layout->addLayout(grid);
+    layout->addLayout(search);
+    layout->addWidget(dspMessage);
+    keypad->hide();
+    return keypad;
+}
+
+void TFrmChecker::buildStatusBar(QWidget *statusBar)
+{
+    const auto pane = [statusBar](const char *name, int width) {
+        auto *l = new QLabel(statusBar);
+        l->setObjectName(QLatin1String(name));
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        if (width > 0)
+            l->setFixedWidth(width);
+        return l;
+    };
+    StatusIP = pane("StatusIP", 124);
+    StatusDbConected = pane("StatusDbConected", 107);
+    dspSaler = pane("dspSaler", 0);
+    Verinfo = pane("Verinfo", 190);
+    logView = pane("logView", 21);
+    logView->setText(QStringLiteral("?"));
+    logView->setAlignment(Qt::AlignCenter);
+    QFont bold = logView->font();
+    bold.setBold(true);
+    logView->setFont(bold);
+    logView->installEventFilter(this);
+    auto *row = new QHBoxLayout(statusBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(StatusIP);
+    row->addWidget(StatusDbConected);
+    row->addWidget(dspSaler, 1);
+    row->addWidget(Verinfo);
+    row->addWidget(logView);
+}
+
+// ---- start-up ----
+
+void TFrmChecker::FormCreate()
+{
+    // The automatic upgrade arrives with the utility.
+    ImageOk->hide();
+    ImageNo->hide();
+
+    const QString programFolder = m_dm.ProgramFolder();
+    m_background = QPixmap(QDir(programFolder).filePath(QStringLiteral("image/bgimg.jpg")));
+    m_tile = QPixmap(QStringLiteral(":/images/bgtile.png"));
+
+    const TSalerInfo saler = GetSalerInfo(programFolder);
+    dspSaler->setText(QStringLiteral("고객지원(유료) : ") + saler.FSangho + QStringLiteral(" ☎ ") + saler.FTel
+                      + QLatin1Char(' ') + saler.FNotice);
+    Verinfo->setText(GetVersionText());
+    StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
+    StatusDbConected->setText(m_dm.isConnected() ? QStringLiteral("연결성공(공유)") : QStringLiteral("연결 실패"));
+
+    if (!m_log.open(programFolder, now().date()))
+        showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), m_log.errorString());
+
+    m_scanner = new TCardScanner(m_dm.ConfFileName(), fLog, this);
+    connect(m_scanner, &TCardScanner::OnReadDataEvent, this, [this](QObject *, const QString &cardNo) { HandleCardNumber(cardNo); });
+    connect(m_scanner, &TCardScanner::portOpenFailed, this,
+            [this](const QString &caption, const QString &text) { showMessage(QMessageBox::Critical, caption, text); });
+    connect(m_scanner, &TCardScanner::portLost, this, [this](const QString &text) {
+        // Not a modal box: the serving line goes on with the keyboard and the keypad.
+        StatusDbConected->setToolTip(text);
+        dspSaler->setText(QStringLiteral("카드 리더기 연결이 끊겼습니다: ") + text);
+        fLog->appendPlainText(QStringLiteral("리더기 오류 : ") + text);
+    });
+    m_scanner->open();
+
+    const DisplaySettings display = DisplaySettings::readForStation(m_dm.ConfFileName());
+    m_sound = new VerdictSound(display.soundPlay, this);
+    ShowTimer->setInterval(display.showMilliseconds);
+    m_topMargin = display.topMargin;
+    ApplyPanelColor(display.rgb);
+
+    if (!m_options.noticeAddress.isNull())
+        m_notice.overrideDestination(m_options.noticeAddress, m_options.noticePort);
+
+    m_fchecktime = mpRest;
+    m_windows = MealWindows::defaults();
+    if (!m_dm.StandAlone() && m_dm.isConnected()) {
+        m_windows = LoadMealWindows(m_dm.Database());
+        m_engine = std::make_unique<MealCheckEngine>(m_dm.Database());
+        m_engine->setErrorObserver([this](const FbError &error) {
+            m_lastErrorWasLostConnection = !m_dm.pFibErrorHandlerFIBErrorEvent(error);
+        });
+    }
+
+    if (m_options.fullScreen)
+        setWindowState(Qt::WindowMaximized);
+    placeDisplay();
+    ResetDisplay();
+    TimerCheck->start();
+}
+
+void TFrmChecker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_readerNoticeShown && !m_scanner->PortReady()) {
+        m_readerNoticeShown = true;
+        showMessage(QMessageBox::Critical, QStringLiteral("카드 스캐너 오류 알림"),
+                    QStringLiteral("카드 스캐너 연결에 실패 하였습니다.\r\n관리자에게 문의 하세요.. "));
+    }
+    edtCardNo->setFocus();
+}
+
+// The display block is centred horizontally at the configured distance from the top; the keypad
+// sits on its left edge with its bottom on the bottom of the search strip.
+void TFrmChecker::placeDisplay()
+{
+    const int screenWidth = m_options.fullScreen && screen() ? screen()->geometry().width() : width();
+    pnDisp->move(screenWidth / 2 - DisplayWidth / 2, m_topMargin);
+    PnKey->move(0, DisplayHeight - PnKey->height());
+    PnKey->raise();
+    m_statusBar->setGeometry(0, height() - m_statusBar->height(), width(), m_statusBar->height());
+    fLog->setGeometry(width() - 168, 0, 168, height() - m_statusBar->height());
+}
+
+void TFrmChecker::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeDisplay();
+}
+
+void TFrmChecker::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_background.isNull()) {
+        painter.fillRect(rect(), Qt::white);
+        painter.drawPixmap(0, 0, m_background);
+    } else {
+        painter.fillRect(rect(), QBrush(m_tile)); // TileBackground
+    }
+}
+
+void TFrmChecker::ApplyPanelColor(quint32 windowsColor)
+{
+    const QColor color = windowsColor == 0 ? QColor(ThemeColor) : fromWindowsColor(windowsColor);
+    for (QFrame *frame : {pnTitle, pnFind, PnKey, pnList}) {
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, color);
+        frame->setPalette(palette);
+    }
+    QPalette bar = m_statusBar->palette();
+    bar.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+    m_statusBar->setPalette(bar);
+}
+
+// ---- the meal clock ----
+
+void TFrmChecker::TimerCheckTimer()
+{
+    const int previous = m_fchecktime;
+    const QDateTime current = now();
+    dstTime->setText(clockText(current));
+    m_fchecktime = MealPeriodOf(current.time(), m_windows);
+    if (m_fchecktime == previous)
+        return;
+    static const QString names[] = {QStringLiteral("휴식 시간"), QStringLiteral("아침 식사"), QStringLiteral("점심 식사"),
+                                    QStringLiteral("저녁 식사")};
+    dspKids->setText(names[m_fchecktime]);
+    if (m_fchecktime != mpRest) {
+        LoadTodayVisits(m_fchecktime);
+    } else {
+        m_visits->clear();
+    }
+    dspCount->setText(headCountText(m_visits->rowCount()));
+    ResetDisplay();
+}
+
+void TFrmChecker::LoadTodayVisits(int period)
+{
+    if (m_dm.StandAlone() || !m_dm.isConnected())
+        return;
+    static const char *const times[] = {nullptr, "BREAKFASTTIME", "LUNCHTIME", "DINNERTIME"};
+    static const char *const counts[] = {nullptr, "BREAKFAST", "LUNCH", "DINNER"};
+    const QString sql = QStringLiteral(
+        "SELECT SALESIDNO, %1 AS VTIME, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO FROM TB_SALES"
+        " LEFT JOIN TB_CUSTOMER ON SCUSTIDNO=CUSTOMERIDNO WHERE SDATE = CAST('today' AS DATE) AND (%2 > 0)"
+        " ORDER BY SALESIDNO DESC").arg(QLatin1String(times[period]), QLatin1String(counts[period]));
+    try {
+        m_dm.transact([&](FbTransaction &transaction) {
+            FbStatement select(transaction, sql);
+            select.open(transaction);
+            while (select.fetch()) {
+                VisitListModel::Visit visit;
+                visit.INTIME = select.asTime(1);
+                visit.STDNO = select.asString(2);
+                visit.CARDNO = select.asString(3);
+                visit.CUSTNAME = MaskName(select.asString(4));
+                visit.GRADE = select.asString(5);
+                visit.CLASSROOM = select.asString(6);
+                visit.CLASSNO = select.asInt(7);
+                m_visits->addVisit(visit);
+            }
+        }, FbTransactionOptions::readOnlyCommitted());
+    } catch (const FbError &) {
+        // The rows loaded so far stay; the next period change tries again.
+    }
+}
+
+void TFrmChecker::ResetDisplay()
+{
+    edtCardNo->clear();
+    edtFindStdNo->clear();
+    dspMessage->clear();
+    edtStdNo->setText(QStringLiteral("학번"));
+    edtGrade->setText(QStringLiteral("-"));
+    edtClassRoom->setText(QStringLiteral("-"));
+    edtClassNo->setText(QStringLiteral("-"));
+    edtCustName->setText(QStringLiteral("이름"));
+    dspMsg->setText(m_fchecktime != mpRest ? ReadyMessage : IdleMessage);
+}
+
+// ---- cards ----
+
+void TFrmChecker::HandleCardNumber(const QString &cardNo)
+{
+    if (m_fchecktime == mpRest || cardNo.isEmpty())
+        return;
+    m_log.writeLine(CardLogLine(now(), cardNo)); // on disk before the check runs
+
+    int verdict = ckServed;
+    QString errorText;
+    if (!m_dm.StandAlone()) {
+        if (!m_engine) {
+            verdict = ckDbError;
+            errorText = QStringLiteral("데이터베이스에 연결되어 있지 않습니다.");
+        } else {
+            m_lastErrorWasLostConnection = false;
+            const CheckResult result = m_engine->CheckCard(cardNo, m_fchecktime);
+            verdict = result.verdict;
+            errorText = result.errorText;
+            if (result.studentFound) {
+                edtStdNo->setText(result.student.StdNo);
+                edtGrade->setText(result.student.Grade);
+                edtClassRoom->setText(result.student.ClassRoom);
+                edtClassNo->setText(result.student.ClassNo);
+                edtCustName->setText(result.student.CustName);
+            }
+        }
+    }
+    showVerdict(verdict, errorText);
+    if (verdict == ckServed) {
+        AddVisit(cardNo);
+        m_notice.send(m_dm.DbInfo().Ip());
+    }
+    if (!ShowTimer->isActive())
+        ShowTimer->start();
+}
+
+void TFrmChecker::showVerdict(int verdict, const QString &errorText)
+{
+    if (verdict == ckDbError) {
+        // A lost connection has its own box and ends the program.
+        if (!m_lastErrorWasLostConnection)
+            showMessage(QMessageBox::Critical, QStringLiteral("오류 알림"), errorText);
+        return;
+    }
+    const VerdictView view = verdictView(verdict);
+    ImageReady->hide();
+    // Only the latest verdict's picture shows.
+    ImageOk->setVisible(view.accepted);
+    ImageNo->setVisible(!view.accepted);
+    dspMsg->setText(QString::fromUtf8(view.message));
+    m_sound->PlayVerdictSound(QLatin1String(view.sound));
+}
+
+void TFrmChecker::AddVisit(const QString &cardNo)
+{
+    VisitListModel::Visit visit;
+    visit.CARDNO = cardNo;
+    const QTime time = now().time();
+    visit.INTIME = QTime(time.hour(), time.minute(), time.second());
+    visit.STDNO = edtStdNo->text();
+    visit.CUSTNAME = MaskName(edtCustName->text());
+    visit.GRADE = edtGrade->text();
+    visit.CLASSROOM = edtClassRoom->text();
+    visit.CLASSNO = edtClassNo->text().toInt(); // 0 when not a number
+    m_visits->addVisit(visit);
+    DBGrid->scrollToTop();
+}
+
+void TFrmChecker::ShowTimerTimer()
+{
+    ShowTimer->stop();
+    ImageOk->hide();
+    ImageNo->hide();
+    if (!ImageReady->isVisible()) {
+        ImageReady->show();
+        ResetDisplay();
+    }
+}
+
+// The keyboard-type reader types the number and Enter into the card-number box.
+void TFrmChecker::edtCardNoKeyPress()
+{
+    if (m_scanner->Model() != ReaderModelKeyboard || edtCardNo->text().isEmpty() || m_fchecktime == mpRest)
+        return;
+    const QString cardNo = KeyboardCardNumber(edtCardNo->text(), m_scanner->DataCheck(), m_scanner->TrimLeftStr(),
+                                              m_scanner->CardNoLength());
+    edtCardNo->clear(); // a second card typed during the verdict is read on its own
+    HandleCardNumber(cardNo);
+}
+
+// ---- keypad ----
+
+void TFrmChecker::btnKeyInputClick()
+{
+    PnKey->show();
+    PnKey->raise();
+    edtFindStdNo->setFocus();
+}
+
+void TFrmChecker::TypeOnKeypad(const QString &text)
+{
+    const int at = edtFindStdNo->hasSelectedText() ? edtFindStdNo->selectionStart() : edtFindStdNo->cursorPosition();
+    QString current = edtFindStdNo->text();
+    current.insert(at, text);
+    edtFindStdNo->setText(current);
+    edtFindStdNo->setCursorPosition(at + int(text.size()));
+}
+
+void TFrmChecker::SendKeyStroke(int key)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = edtFindStdNo;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+void TFrmChecker::btnESCClick()
+{
+    edtCardNo->clear();
+    edtFindStdNo->clear();
+    dspMessage->clear();
+    edtCardNo->setFocus();
+    PnKey->hide();
+}
+
+void TFrmChecker::btnFindClick()
+{
+    const QString stdNo = edtFindStdNo->text();
+    if (stdNo.isEmpty() || m_fchecktime == mpRest)
+        return;
+    QString cardNo;
+    try {
+        m_dm.transact([&](FbTransaction &transaction) {
+            FbStatement select(transaction, QStringLiteral("SELECT CARDNO FROM TB_CUSTOMER  WHERE STDNO =?"));
+            select.setText(0, stdNo);
+            select.open(transaction);
+            if (select.fetch())
+                cardNo = select.asString(0);
+        }, FbTransactionOptions::readOnlyCommitted());
+    } catch (const FbError &) {
+        dspMessage->setText(QStringLiteral("학번 검색 오류..."));
+        return;
+    }
+    if (cardNo.isEmpty()) {
+        dspMessage->setText(QStringLiteral("검색한 학번이 없습니다."));
+        return;
+    }
+    edtFindStdNo->clear();
+    edtCardNo->setFocus();
+    PnKey->hide();
+    HandleCardNumber(cardNo);
+}
+
+// ---- menus and panes ----
+
+void TFrmChecker::contextMenuEvent(QContextMenuEvent *event)
+{
+    PopupMenu->popup(event->globalPos());
+}
+
+bool TFrmChecker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == logView && event->type() == QEvent::MouseButtonDblClick) {
+        logViewDblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmChecker::logViewDblClick()
+{
+    fLog->setVisible(!fLog->isVisible());
+    fLog->raise();
+}
+
+void TFrmChecker::MeuSetupClick()
+{
+    TFrmReaderSet dialog(m_dm.ConfFileName(), m_dm.ProgramFolder(), this);
+    dialog.exec();
+}
+
+void TFrmChecker::MenuHorvikHomeClick()
+{
+    QDesktopServices::openUrl(QUrl(SiteSettings::read(m_dm.ConfFileName()).homepage));
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "DailyLog.h"
+#include "MealNotice.h"
+#include "MealRules.h"
+
+#include <QDateTime>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class MealCheckEngine;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSvgWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class TCardScanner;
+class TDm;
+class VerdictSound;
+class VisitListModel;
+
+// The checker station's kiosk window: the meal clock, the card inputs, the verdict display, the
+// list of today's visits, the daily log and the meal notice.
+class TFrmChecker : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        std::function<QDateTime()> now;            // the clock; empty: the system clock
+        // Modal boxes (icon, caption, text); empty: QMessageBox. Tests capture them.
+        std::function<void(QMessageBox::Icon, const QString &, const QString &)> message;
+        QHostAddress noticeAddress;               // set: every notice goes here instead (tests)
+        quint16 noticePort = MealNotice::Port;
+        bool fullScreen = true;
+    };
+
+    explicit TFrmChecker(TDm &dm, QWidget *parent = nullptr);
+    TFrmChecker(TDm &dm, Options options, QWidget *parent = nullptr);
+    ~TFrmChecker() override;
+
+    // The single entry of a card number, from any input.
+    void HandleCardNumber(const QString &cardNo);
+    // One tick of the meal clock.
+    void TimerCheckTimer();
+    // The end of a verdict's display time.
+    void ShowTimerTimer();
+
+    int fchecktime() const { return m_fchecktime; }
+    const MealWindows &mealWindows() const { return m_windows; }
+    TCardScanner *cardScanner() const { return m_scanner; }
+    VisitListModel *visitList() const { return m_visits; }
+    VerdictSound *sound() const { return m_sound; }
+    QString logFilePath() const { return m_log.filePath(); }
+    QTimer *showTimer() const { return ShowTimer; }
+
+    // Controls, named as on the screen.
+    QLabel *dstTime = nullptr, *dspKids = nullptr, *dspCount = nullptr, *dspMsg = nullptr;
+    QLineEdit *edtCardNo = nullptr, *edtStdNo = nullptr, *edtGrade = nullptr, *edtClassRoom = nullptr,
+              *edtClassNo = nullptr, *edtCustName = nullptr, *edtFindStdNo = nullptr;
+    QPushButton *btnKeyInput = nullptr;
+    QSvgWidget *ImageReady = nullptr, *ImageOk = nullptr, *ImageNo = nullptr, *ImageLogo = nullptr;
+    QFrame *pnDisp = nullptr, *pnTitle = nullptr, *pnFind = nullptr, *pnView = nullptr, *pnList = nullptr,
+           *PnKey = nullptr;
+    QTableView *DBGrid = nullptr;
+    QPlainTextEdit *fLog = nullptr;
+    QLabel *StatusIP = nullptr, *StatusDbConected = nullptr, *dspSaler = nullptr, *Verinfo = nullptr,
+           *logView = nullptr, *dspMessage = nullptr;
+    QToolButton *btnFind = nullptr;
+    QMenu *PopupMenu = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    QFrame *buildTitleStrip();
+    QFrame *buildSearchStrip();
+    QFrame *buildVerdictPanel();
+    QFrame *buildListPanel();
+    QFrame *buildKeypad();
+    void buildStatusBar(QWidget *statusBar);
+    void FormCreate();
+
+    void LoadTodayVisits(int period);
+    void AddVisit(const QString &cardNo);
+    void ResetDisplay();
+    void ApplyPanelColor(quint32 windowsColor);
+    void showVerdict(int verdict, const QString &errorText);
+    void edtCardNoKeyPress();
+    void logViewDblClick();
+    void MeuSetupClick();
+    void MenuHorvikHomeClick();
+    void btnKeyInputClick();
+    void TypeOnKeypad(const QString &text);
+    void SendKeyStroke(int key);
+    void btnESCClick();
+    void btnFindClick();
+    void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
+    QDateTime now() const;
+    void placeDisplay();
+
+    TDm &m_dm;
+    Options m_options;
+    std::unique_ptr<MealCheckEngine> m_engine;
+    bool m_lastErrorWasLostConnection = false;
+    DailyLog m_log;
+    MealNotice m_notice;
+    TCardScanner *m_scanner = nullptr;
+    VerdictSound *m_sound = nullptr;
+    VisitListModel *m_visits = nullptr;
+    QTimer *TimerCheck = nullptr;
+    QTimer *ShowTimer = nullptr;
+    QWidget *m_statusBar = nullptr;
+    QPixmap m_background;
+    QPixmap m_tile;
+    int m_fchecktime = mpRest;
+    MealWindows m_windows;
+    int m_topMargin = 0;
+    bool m_readerNoticeShown = false;
+};

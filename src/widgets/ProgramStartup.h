@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TDm;
+
+// Maps the font names the windows ask for (굴림, 굴림체, 맑은고딕) to installed Korean fonts.
+void installKoreanFontSubstitutes();
+
+// The start of a database program: title, splash, data module, main window, message loop.
+// `createMainWindow` builds the main window once the data module has loaded; it is created even
+// when the data module asked the program to end, which then ends before the loop runs.
+int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
+                       const std::function<std::unique_ptr<QWidget>(TDm &)> &createMainWindow);

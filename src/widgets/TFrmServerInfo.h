@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// Where the database server is: computer name, address, user, password and port, saved into
+// section DBMS of the settings file. Saving this computer as the server also starts the utility
+// so that it registers the database alias with the local server.
+class TFrmServerInfo : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmServerInfo(const QString &confFileName, QWidget *parent = nullptr);
+
+    // This computer's address (GetLocalIP unless replaced, e.g. by tests).
+    void setLocalAddressProvider(std::function<QString()> provider);
+    // Starts the utility with ":zelvobrivo" (ZelvoUtil beside the program unless replaced).
+    void setUtilityStarter(std::function<void()> starter);
+
+    QLineEdit *edtComname = nullptr;
+    QPushButton *btnFind = nullptr;
+    QLineEdit *edtIp = nullptr;
+    QPushButton *btnFindComputerName = nullptr;
+    QCheckBox *checkServer = nullptr;
+    QLineEdit *edtID = nullptr;
+    QLineEdit *edtPassword = nullptr;
+    QLineEdit *edtPortNo = nullptr;
+    QPushButton *btnSave = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+private slots:
+    void btnSaveClick();
+    void btnFindClick();
+    void btnFindComputerNameClick();
+
+private:
+    void FormCreate();
+    void StartUtilityForAlias();
+    void inform(const QString &text);
+
+    QString m_confFileName;
+    std::function<QString()> m_localAddress;
+    std::function<void()> m_startUtility;
+};

@@ -1,0 +1,498 @@
+// The checker station end to end: a real window (offscreen), the real server, a serial reader on a
+// socat pseudo-terminal and the meal notice on 127.0.0.1.
+#include "FbStatement.h"
+#include "FbTransaction.h"
+#include "IniFile.h"
+#include "KoreanWeekday.h"
+#include "RunMode.h"
+#include "ScriptedUser.h"
+#include "TCardScanner.h"
+#include "TDm.h"
+#include "TFrmChecker.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+#include "VerdictSound.h"
+#include "VisitListModel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QSvgWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUdpSocket>
+
+#include <csignal>
+
+namespace {
+const QString Alias = QStringLiteral("zbtest_checker");
+const QString EveryDay = QStringLiteral("월화수목금토일");
+
+void execute(FbConnection &db, const QString &sql, const QVariantList &params = {})
+{
+    FbTransaction transaction = db.startTransaction();
+    FbStatement statement(transaction, sql);
+    for (int i = 0; i < params.size(); ++i)
+        statement.setValue(i, params[i]);
+    statement.execute(transaction);
+    transaction.commit();
+}
+
+// A serial line: the station opens one end, the test writes card bytes into the other.
+class PseudoTerminal
+{
+public:
+    explicit PseudoTerminal(const QString &folder)
+        : station(folder + QStringLiteral("/ttyStation"))
+        , reader(folder + QStringLiteral("/ttyReader"))
+    {
+        m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + station,
+                                                QStringLiteral("pty,raw,echo=0,link=") + reader});
+        for (int i = 0; i < 100 && !(QFile::exists(station) && QFile::exists(reader)); ++i)
+            QTest::qWait(20);
+    }
+    ~PseudoTerminal() { stop(); }
+
+    void send(const QByteArray &bytes)
+    {
+        QFile out(reader);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            out.write(bytes);
+    }
+    void stop()
+    {
+        m_socat.kill();
+        m_socat.waitForFinished();
+    }
+
+    const QString station;
+    const QString reader;
+
+private:
+    QProcess m_socat;
+};
+} // namespace
+
+class TestChecker : public QObject
+{
+    Q_OBJECT
+
+private:
+    FbConnection m_db;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QTemporaryDir m_locks;
+    std::unique_ptr<PseudoTerminal> m_tty;
+    QUdpSocket m_listener;
+    QDateTime m_now;
+    QStringList m_messages;
+    ScriptedUser m_user;
+    std::unique_ptr<TDm> m_dm;
+    std::unique_ptr<TFrmChecker> m_window;
+
+    QString conf() const { return m_folder->filePath(QStringLiteral("zelvobrivo.conf")); }
+
+    void writeConf(const QString &section, const QString &key, const QString &value)
+    {
+        QVERIFY(IniFile::writeValue(conf(), section, key, value));
+    }
+
+    // Starts the station in the test's program folder; the clock stands at m_now.
+    void startStation(bool standAlone = false)
+    {
+        QVERIFY(WriteRunMode(conf(), standAlone));
+        if (!standAlone)
+            QVERIFY(TDbInfo::SaveDatabaseInfo(conf(), {}, QStringLiteral("127.0.0.1"), QStringLiteral("SYSDBA"),
+                                              TestServer::sysdbaPassword(), TestServer::port()));
+        TDm::Options options;
+        options.applicationTitle = QStringLiteral("학교 급식  체크 프로그램");
+        options.alias = Alias;
+        options.databaseFile = TestServer::databaseFile(Alias);
+        options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
+        options.lockFolder = m_locks.path();
+        m_dm = std::make_unique<TDm>(m_folder->path(), m_user, options);
+        QVERIFY(m_dm->load());
+
+        TFrmChecker::Options window;
+        window.now = [this] { return m_now; };
+        window.message = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
+            m_messages << caption + QStringLiteral(": ") + text;
+        };
+        window.noticeAddress = QHostAddress::LocalHost;
+        window.noticePort = m_listener.localPort();
+        window.fullScreen = false;
+        m_window = std::make_unique<TFrmChecker>(*m_dm, window);
+        m_window->show();
+        m_window->TimerCheckTimer();
+    }
+
+    int datagrams()
+    {
+        int count = 0;
+        while (m_listener.hasPendingDatagrams()) {
+            QByteArray data(int(m_listener.pendingDatagramSize()), '\0');
+            m_listener.readDatagram(data.data(), data.size());
+            if (data == "Data Add")
+                ++count;
+        }
+        return count;
+    }
+
+    QStringList logLines() const
+    {
+        QFile log(m_window->logFilePath());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        return lines;
+    }
+
+    void lunchNow() { m_now = QDateTime(QDate::currentDate(), QTime(12, 0, 0)); }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = TestDatabase::recreate(Alias);
+        QVERIFY(m_listener.bind(QHostAddress::LocalHost, 0));
+    }
+
+    void init()
+    {
+        execute(m_db, QStringLiteral("DELETE FROM TB_SALES"));
+        execute(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER"));
+        execute(m_db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
+        const struct
+        {
+            int id;
+            const char *card, *stdNo, *name;
+            int lunch;
+            QVariant days;
+            int dormancy;
+        } students[] = {
+            {1, "11111111", "1001", "김철수", 1, EveryDay, 0},
+            {2, "22222222", "1002", "이영희", 0, EveryDay, 0},
+            {3, "33333333", "1003", "박민수", 1, QString(EveryDay).remove(KoreanWeekdayOf(QDate::currentDate())), 0},
+            {4, "44444444", "1004", "최지우", 1, EveryDay, 1},
+            {5, "00012345", "1005", "정하늘", 1, EveryDay, 0},
+        };
+        for (const auto &s : students)
+            execute(m_db, QStringLiteral(
+                "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, LUNYN, LUNYOIL, DORMANCY)"
+                " VALUES (?, ?, ?, ?, '3', '2', 7, ?, ?, ?)"),
+                    {s.id, QLatin1String(s.stdNo), QLatin1String(s.card), QString::fromUtf8(s.name), s.lunch, s.days, s.dormancy});
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_tty = std::make_unique<PseudoTerminal>(m_folder->path());
+        writeConf(QStringLiteral("READER"), QStringLiteral("MODEL"), QStringLiteral("MS7120"));
+        writeConf(QStringLiteral("READER"), QStringLiteral("COMPORT"), m_tty->station);
+        writeConf(QStringLiteral("SOUND"), QStringLiteral("PLAY"), QStringLiteral("1"));
+        m_messages.clear();
+        m_user.calls.clear();
+        datagrams();
+        lunchNow();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_dm.reset();
+        m_tty.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_db.close();
+        TestDatabase::drop(Alias);
+    }
+
+    void everyVerdictThroughTheSerialReader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<QString>("stdNo");
+        QTest::newRow("served") << QByteArray("\x02" "11111111\r\n") << "맛있게 식사 하세요..." << true << "oksound" << "1001";
+        QTest::newRow("not signed up") << QByteArray("22222222\r") << "미 신청 학생입니다." << false << "notregsound" << "1002";
+        QTest::newRow("wrong weekday") << QByteArray("33333333\r") << "이용할 수 없는 요일 입니다." << false << "notyoilsound" << "1003";
+        QTest::newRow("dormant card") << QByteArray("44444444\r") << "미등록카드 입니다." << false << "notregcardsound" << "학번";
+        QTest::newRow("unknown card") << QByteArray("9999\r") << "미등록카드 입니다." << false << "notregcardsound" << "학번";
+    }
+
+    void everyVerdictThroughTheSerialReader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QFETCH(bool, accepted);
+        QFETCH(QString, sound);
+        QFETCH(QString, stdNo);
+        startStation();
+        QVERIFY(m_window->cardScanner()->PortReady());
+
+        m_tty->send(bytes);
+        QTRY_COMPARE(m_window->dspMsg->text(), message);
+        QCOMPARE(m_window->ImageOk->isVisible(), accepted);
+        QCOMPARE(m_window->ImageNo->isVisible(), !accepted);
+        QVERIFY(!m_window->ImageReady->isVisible());
+        QCOMPARE(m_window->sound()->lastPlayed(), sound);
+        QCOMPARE(m_window->edtStdNo->text(), stdNo);
+        QCOMPARE(m_window->visitList()->rowCount(), accepted ? 1 : 0);
+        QCOMPARE(m_window->dspCount->text(), QStringLiteral("배식인원 :  %1 명").arg(accepted ? 1 : 0));
+        if (accepted) {
+            QCOMPARE(m_window->visitList()->visit(0).CUSTNAME, QStringLiteral("김*수"));
+            QCOMPARE(m_window->visitList()->visit(0).INTIME, QTime(12, 0, 0));
+        }
+        const QString cardNo = QString::fromLatin1(bytes).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+        QCOMPARE(logLines(), QStringList{m_now.toString(QStringLiteral("yyyy-MM-dd , hh:mm:ss , ")) + cardNo});
+        QTest::qWait(50);
+        QCOMPARE(datagrams(), accepted ? 1 : 0);
+
+        // The same card again is refused, and the display returns to waiting when its time is up.
+        m_window->ShowTimerTimer();
+        QVERIFY(m_window->ImageReady->isVisible());
+        QCOMPARE(m_window->dspMsg->text(), QStringLiteral("카드를 읽어 주세요..."));
+        QCOMPARE(m_window->edtStdNo->text(), QStringLiteral("학번"));
+        if (accepted) {
+            m_tty->send(bytes);
+            QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("중복 이용자 입니다."));
+            QCOMPARE(m_window->visitList()->rowCount(), 1);
+        }
+    }
+
+    void mealClock()
+    {
+        // Today's earlier lunch is listed when lunch begins; rest empties the list.
+        execute(m_db, QStringLiteral(
+            "INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, LUNCHTIME, LUNCH) VALUES (1, 1, CURRENT_DATE, '월', '11:30:00', 1)"));
+        m_now = QDateTime(QDate::currentDate(), QTime(11, 0, 0)); // a window end: rest
+        startStation();
+        QCOMPARE(m_window->fchecktime(), 0);
+        QCOMPARE(m_window->dspKids->text(), QStringLiteral("휴식 시간"));
+        QCOMPARE(m_window->dspMsg->text(), QStringLiteral("준비중 .. 입력은 싫어요 !.."));
+        m_window->HandleCardNumber(QStringLiteral("11111111"));
+        QCOMPARE(logLines(), QStringList()); // ignored, not logged
+        QCOMPARE(m_window->dspMsg->text(), QStringLiteral("준비중 .. 입력은 싫어요 !.."));
+
+        m_now = m_now.addSecs(1);
+        m_window->TimerCheckTimer();
+        QCOMPARE(m_window->fchecktime(), 2);
+        QCOMPARE(m_window->dspKids->text(), QStringLiteral("점심 식사"));
+        QCOMPARE(m_window->dstTime->text(), m_now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral(" 11:00:01 AM"));
+        QCOMPARE(m_window->visitList()->rowCount(), 1);
+        QCOMPARE(m_window->dspCount->text(), QStringLiteral("배식인원 :  1 명"));
+
+        m_now = QDateTime(QDate::currentDate(), QTime(16, 59, 59));
+        m_window->TimerCheckTimer();
+        QCOMPARE(m_window->fchecktime(), 0);
+        QCOMPARE(m_window->visitList()->rowCount(), 0);
+        QCOMPARE(m_window->dspCount->text(), QStringLiteral("배식인원 :  0 명"));
+    }
+
+    void mealTimesComeFromTheDatabase()
+    {
+        execute(m_db, QStringLiteral(
+            "INSERT INTO TB_SETUPTIME VALUES (1, '06:00:00', '08:00:00', '09:00:00', '10:00:00', '18:00:00', '19:00:00')"));
+        m_now = QDateTime(QDate::currentDate(), QTime(9, 30, 0));
+        startStation();
+        QCOMPARE(m_window->fchecktime(), 2);
+    }
+
+    void keyboardReaderCutsPadsAndEmptiesTheBox()
+    {
+        writeConf(QStringLiteral("READER"), QStringLiteral("MODEL"), QStringLiteral("KBTYPE"));
+        writeConf(QStringLiteral("READER"), QStringLiteral("DATACHECK"), QStringLiteral("1"));
+        writeConf(QStringLiteral("READER"), QStringLiteral("LEFT"), QStringLiteral("3"));
+        writeConf(QStringLiteral("READER"), QStringLiteral("LENGTH"), QStringLiteral("8"));
+        startStation();
+        QVERIFY(m_window->cardScanner()->PortReady());
+        m_window->edtCardNo->setFocus();
+        QTest::keyClicks(m_window->edtCardNo, QStringLiteral("AB12345"));
+        QTest::keyClick(m_window->edtCardNo, Qt::Key_Return);
+        QCOMPARE(m_window->edtStdNo->text(), QStringLiteral("1005")); // card 00012345
+        QCOMPARE(m_window->edtCardNo->text(), QString());
+        // A second card typed during the verdict is read on its own.
+        QTest::keyClicks(m_window->edtCardNo, QStringLiteral("XY11111111"));
+        QTest::keyClick(m_window->edtCardNo, Qt::Key_Return);
+        QCOMPARE(logLines().size(), 2);
+        QVERIFY(logLines().at(1).endsWith(QStringLiteral(" , 11111111")));
+        QCOMPARE(m_window->visitList()->rowCount(), 2);
+    }
+
+    void serialModelIgnoresTheEnterKey()
+    {
+        startStation();
+        QTest::keyClicks(m_window->edtCardNo, QStringLiteral("11111111"));
+        QTest::keyClick(m_window->edtCardNo, Qt::Key_Return);
+        QCOMPARE(logLines(), QStringList());
+    }
+
+    void keypadSearch()
+    {
+        startStation();
+        QTest::mouseClick(m_window->btnKeyInput, Qt::LeftButton);
+        QVERIFY(m_window->PnKey->isVisible());
+        const auto press = [this](const char *name) {
+            auto *button = m_window->PnKey->findChild<QToolButton *>(QLatin1String(name));
+            QVERIFY(button);
+            button->click();
+        };
+        press("btnNum1");
+        press("btnNum0");
+        press("btnNum0");
+        press("btnNum9");
+        press("btnFind");
+        QCOMPARE(m_window->dspMessage->text(), QStringLiteral("검색한 학번이 없습니다."));
+        QVERIFY(m_window->PnKey->isVisible());
+        QCOMPARE(logLines(), QStringList());
+
+        // Fix the last digit: caret at the end, backspace, then "1".
+        m_window->edtFindStdNo->setFocus();
+        m_window->edtFindStdNo->setCursorPosition(4);
+        press("btnBS");
+        press("btnNum1");
+        QCOMPARE(m_window->edtFindStdNo->text(), QStringLiteral("1001"));
+        press("btnFind");
+        QVERIFY(!m_window->PnKey->isVisible());
+        QCOMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
+        QCOMPARE(logLines().size(), 1);
+
+        // Typing at the caret, ESC closes.
+        QTest::mouseClick(m_window->btnKeyInput, Qt::LeftButton);
+        m_window->edtFindStdNo->setText(QStringLiteral("13"));
+        m_window->edtFindStdNo->setCursorPosition(1);
+        press("btnNum2");
+        QCOMPARE(m_window->edtFindStdNo->text(), QStringLiteral("123"));
+        press("btnESC");
+        QVERIFY(!m_window->PnKey->isVisible());
+        QCOMPARE(m_window->edtFindStdNo->text(), QString());
+    }
+
+    void standAloneAcceptsEveryCardAndBroadcasts()
+    {
+        startStation(true);
+        QCOMPARE(m_window->StatusDbConected->text(), QStringLiteral("연결 실패"));
+        QCOMPARE(m_window->StatusIP->text(), QStringLiteral("접속IP:"));
+        m_tty->send("98765432\r");
+        QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
+        QCOMPARE(m_window->visitList()->visit(0).CUSTNAME, QStringLiteral("이름"));
+        QCOMPARE(logLines().size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(datagrams(), 1);
+    }
+
+    void secondCardDuringAVerdict()
+    {
+        startStation();
+        m_tty->send("11111111\r");
+        QTRY_VERIFY(m_window->ImageOk->isVisible());
+        QVERIFY(m_window->showTimer()->isActive());
+        const int remaining = m_window->showTimer()->remainingTime();
+        QTest::qWait(30);
+        m_tty->send("22222222\r");
+        QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("미 신청 학생입니다."));
+        // Only the latest verdict's picture; the display time is not restarted.
+        QVERIFY(!m_window->ImageOk->isVisible());
+        QVERIFY(m_window->ImageNo->isVisible());
+        QVERIFY(m_window->showTimer()->remainingTime() <= remaining);
+    }
+
+    void twoCardsInOneChunkAreTwoCards()
+    {
+        startStation();
+        m_tty->send("11111111\r00012345\r");
+        QTRY_COMPARE(m_window->visitList()->rowCount(), 2);
+        QCOMPARE(logLines().size(), 2);
+    }
+
+    void readerThatDisappearsIsReportedOnceAndTheStationGoesOn()
+    {
+        startStation();
+        m_tty->send(QByteArray(5000, 'x')); // noise without an end
+        m_tty->stop();
+        QTRY_VERIFY(!m_window->cardScanner()->PortReady());
+        QTRY_VERIFY(m_window->dspSaler->text().startsWith(QStringLiteral("카드 리더기 연결이 끊겼습니다")));
+        QCOMPARE(m_messages, QStringList()); // no modal box in front of the queue
+        QTest::mouseClick(m_window->btnKeyInput, Qt::LeftButton);
+        m_window->edtFindStdNo->setText(QStringLiteral("1001"));
+        m_window->PnKey->findChild<QToolButton *>(QStringLiteral("btnFind"))->click();
+        QCOMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
+    }
+
+    void missingPortIsReported()
+    {
+        writeConf(QStringLiteral("READER"), QStringLiteral("COMPORT"), m_folder->filePath(QStringLiteral("no-such-tty")));
+        startStation();
+        QVERIFY(!m_window->cardScanner()->PortReady());
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY(m_messages[0].startsWith(QStringLiteral("리더기 포트 열기 오류 : ")));
+        QCOMPARE(m_messages[1], QStringLiteral("카드 스캐너 오류 알림: 카드 스캐너 연결에 실패 하였습니다.\r\n관리자에게 문의 하세요.. "));
+    }
+
+    void diagnosticsWhileTheLogPaneIsShown()
+    {
+        startStation();
+        QTest::mouseDClick(m_window->logView, Qt::LeftButton);
+        QVERIFY(m_window->fLog->isVisible());
+        m_tty->send("123\r");
+        QTRY_VERIFY(m_window->fLog->toPlainText().contains(QStringLiteral("REV : 123")));
+        QVERIFY(m_window->fLog->toPlainText().contains(QStringLiteral("읽은 데이터 : ")));
+    }
+
+    void cardLineSurvivesACrash()
+    {
+        // A child run of this test program handles one card and is killed at once.
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZB_CRASH_FOLDER"), m_folder->path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QFile log(m_folder->filePath(QStringLiteral("Log/Cardcheck_%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyMMdd")))));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().endsWith(" , 55555555\r\n"));
+    }
+};
+
+// The child of cardLineSurvivesACrash: a stand-alone station handles one card and is killed at once.
+static int crashAfterACard(const QString &folder)
+{
+    QTemporaryDir locks;
+    WriteRunMode(folder + QStringLiteral("/zelvobrivo.conf"), true);
+    ScriptedUser user;
+    TDm::Options options;
+    options.applicationTitle = QStringLiteral("crash test");
+    options.lockFolder = locks.path();
+    options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
+    TDm dm(folder, user, options);
+    if (!dm.load())
+        return 1;
+    TFrmChecker::Options window;
+    window.now = [] { return QDateTime(QDate::currentDate(), QTime(12, 0, 0)); };
+    window.message = [](QMessageBox::Icon, const QString &, const QString &) {};
+    window.noticeAddress = QHostAddress::LocalHost;
+    window.noticePort = 9; // discard
+    window.fullScreen = false;
+    TFrmChecker station(dm, window);
+    station.TimerCheckTimer();
+    station.HandleCardNumber(QStringLiteral("55555555"));
+    std::raise(SIGKILL);
+    return 1;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    const QString crashFolder = qEnvironmentVariable("ZB_CRASH_FOLDER");
+    if (!crashFolder.isEmpty())
+        return crashAfterACard(crashFolder);
+    TestChecker test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_checker.moc"
