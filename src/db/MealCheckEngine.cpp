@@ -203,7 +203,7 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
     forgetStatementsOfOtherAttachments();
     try {
         for (int attempt = 1; attempt <= m_options.maxAttempts; ++attempt) {
-            const MealLookup lookup = lookUp(cardNo, period, moment, result);
+            const MealLookup lookup = lookUpAgainOnAStaleTransaction(cardNo, period, moment, result);
             result.verdict = DecideMeal(lookup, moment.weekday);
             if (result.verdict != ckServed || record(lookup, period, moment))
                 return result;
@@ -213,13 +213,36 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
         result.errorText = QStringLiteral("The meal could not be recorded: other stations kept changing the same record.");
         return result;
     } catch (const FbError &error) {
+        m_lookupTransaction.reset(); // a fresh one for the next card
         return failed(std::move(result), error);
     }
 }
 
+// A kept look-up transaction may have gone bad between cards (a server that restarted, an attachment
+// shut down); its error can be misleading, so the look-up is tried once more in a new transaction,
+// whose error then tells what is really wrong.
+MealLookup MealCheckEngine::lookUpAgainOnAStaleTransaction(const QString &cardNo, int period, const Moment &moment,
+                                                           CheckResult &result)
+{
+    const bool kept = m_lookupTransaction && m_lookupTransaction->isActive();
+    try {
+        return lookUp(cardNo, period, moment, result);
+    } catch (const FbError &) {
+        m_lookupTransaction.reset();
+        if (!kept)
+            throw;
+    }
+    return lookUp(cardNo, period, moment, result);
+}
+
+// Look-ups share one read-only read-committed transaction kept open between cards: every statement
+// in it sees the latest committed rows, Firebird treats it as committed from its start (it holds
+// back no garbage collection), and the station saves a start and a commit per card.
 MealLookup MealCheckEngine::lookUp(const QString &cardNo, int period, const Moment &moment, CheckResult &result)
 {
-    FbTransaction transaction = m_connection.startTransaction(FbTransactionOptions::readOnlyCommitted());
+    if (!m_lookupTransaction || !m_lookupTransaction->isActive())
+        m_lookupTransaction.emplace(m_connection, FbTransactionOptions::readOnlyCommitted());
+    FbTransaction &transaction = *m_lookupTransaction;
     Statements::Prepared &slot = m_statements->lookup[moment.live ? 0 : 1];
     FbStatement &select = Statements::get(slot, transaction, lookupText(moment.live));
     Values values;
@@ -250,7 +273,6 @@ MealLookup MealCheckEngine::lookUp(const QString &cardNo, int period, const Mome
         }
     }
     select.close();
-    transaction.commit();
     return lookup;
 }
 
@@ -298,6 +320,7 @@ void MealCheckEngine::forgetStatementsOfOtherAttachments()
 {
     if (m_preparedOn == m_connection.attachmentSerial())
         return;
+    m_lookupTransaction.reset();
     m_statements = std::make_unique<Statements>();
     m_preparedOn = m_connection.attachmentSerial();
 }

@@ -6,8 +6,11 @@
 #include <QString>
 #include <QTime>
 
+#include "FbTransaction.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FbConnection;
 class FbError;
@@ -72,12 +75,15 @@ private:
 
     CheckResult run(const QString &cardNo, int period, const Moment &moment);
     MealLookup lookUp(const QString &cardNo, int period, const Moment &moment, CheckResult &result);
+    MealLookup lookUpAgainOnAStaleTransaction(const QString &cardNo, int period, const Moment &moment,
+                                              CheckResult &result);
     bool record(const MealLookup &lookup, int period, const Moment &moment);
     CheckResult failed(CheckResult result, const FbError &error);
     void forgetStatementsOfOtherAttachments();
 
     FbConnection &m_connection;
     Options m_options;
+    std::optional<FbTransaction> m_lookupTransaction;
     std::unique_ptr<Statements> m_statements;
     quint64 m_preparedOn = 0; // attachment the statements belong to
     std::function<void(const FbError &)> m_errorObserver;

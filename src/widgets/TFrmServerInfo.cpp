@@ -127,9 +127,17 @@ void TFrmServerInfo::FormCreate()
     edtPortNo->setText(ini.readString(section, QStringLiteral("PORT"), QStringLiteral("3050")));
 }
 
+void TFrmServerInfo::setMessageHandler(std::function<void(const QString &)> handler)
+{
+    m_message = std::move(handler);
+}
+
 void TFrmServerInfo::inform(const QString &text)
 {
-    QMessageBox::information(this, QApplication::applicationDisplayName(), text);
+    if (m_message)
+        m_message(text);
+    else
+        QMessageBox::information(this, QApplication::applicationDisplayName(), text);
 }
 
 void TFrmServerInfo::btnSaveClick()
@@ -150,7 +158,7 @@ void TFrmServerInfo::btnSaveClick()
     if (!TDbInfo::SaveDatabaseInfo(m_confFileName, edtComname->text(), edtIp->text(), edtID->text(),
                                    edtPassword->text(), edtPortNo->text(), &error)) {
         // Not saved is not success: say so and keep the dialog open.
-        QMessageBox::warning(this, QApplication::applicationDisplayName(), error);
+        inform(error);
         return;
     }
     accept();

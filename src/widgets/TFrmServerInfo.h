@@ -22,6 +22,8 @@ public:
     void setLocalAddressProvider(std::function<QString()> provider);
     // Starts the utility with ":zelvobrivo" (ZelvoUtil beside the program unless replaced).
     void setUtilityStarter(std::function<void()> starter);
+    // Shows the dialog's plain messages (a message box unless replaced, e.g. by tests).
+    void setMessageHandler(std::function<void(const QString &)> handler);
 
     QLineEdit *edtComname = nullptr;
     QPushButton *btnFind = nullptr;
@@ -47,4 +49,5 @@ private:
     QString m_confFileName;
     std::function<QString()> m_localAddress;
     std::function<void()> m_startUtility;
+    std::function<void(const QString &)> m_message;
 };
