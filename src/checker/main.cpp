@@ -2,8 +2,17 @@
 #include "TDm.h"
 #include "TFrmChecker.h"
 
+#include <cstring>
+
 int main(int argc, char **argv)
 {
-    return RunDatabaseProgram(argc, argv, QStringLiteral("학교 급식  체크 프로그램"),
-                              [](TDm &dm) { return std::make_unique<TFrmChecker>(dm); });
+    // --windowed: an ordinary window instead of the full-screen kiosk (trying it beside the console).
+    bool windowed = false;
+    for (int i = 1; i < argc; ++i)
+        windowed = windowed || std::strcmp(argv[i], "--windowed") == 0;
+    return RunDatabaseProgram(argc, argv, QStringLiteral("학교 급식  체크 프로그램"), [windowed](TDm &dm) {
+        TFrmChecker::Options options;
+        options.fullScreen = !windowed;
+        return std::make_unique<TFrmChecker>(dm, options);
+    });
 }

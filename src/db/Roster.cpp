@@ -117,4 +117,16 @@ void remove(FbConnection &db, int customerId)
     execute(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = ?"), {customerId});
 }
 
+void removeWithMeals(FbConnection &db, int customerId)
+{
+    // A meal row held by a station is waited for a few seconds, then the delete is refused.
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted(3));
+    for (const char *sql : {"DELETE FROM TB_SALES WHERE SCUSTIDNO = ?", "DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = ?"}) {
+        FbStatement statement(transaction, QLatin1String(sql));
+        statement.setInt(0, customerId);
+        statement.execute(transaction);
+    }
+    transaction.commit();
+}
+
 } // namespace Roster

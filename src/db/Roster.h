@@ -44,5 +44,7 @@ int nextId(FbConnection &db);                                      // GEN_TB_CUS
 void insert(FbConnection &db, const Student &student);
 void update(FbConnection &db, const Student &student, int oldCustomerId);
 void remove(FbConnection &db, int customerId);
+// The student and every meal row of theirs, in one transaction: both go or neither does.
+void removeWithMeals(FbConnection &db, int customerId);
 
 } // namespace Roster

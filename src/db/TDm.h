@@ -65,8 +65,10 @@ public:
     bool isEnding() const { return m_ending; }
     SingleInstanceGuard *instanceGuard() const { return m_guard.get(); }
 
-private:
+    // Asks the program to end (the operator left the login, a fatal error).
     void end();
+
+private:
 
     QString m_programFolder;
     TDmUserInterface &m_ui;

@@ -1,0 +1,631 @@
+#include "TFrmBrivoAdmin.h"
+
+#include "DataGrid.h"
+#include "FbError.h"
+#include "MealHistory.h"
+#include "MealNoticeListener.h"
+#include "SalerInfo.h"
+#include "SiteSettings.h"
+#include "TDm.h"
+#include "TFrmLogIn.h"
+#include "TodayStatus.h"
+#include "VersionText.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const TagProperty = "Tag";
+const QString EveryWeekday = QStringLiteral("월화수목금토일");
+
+using Kind = GridColumn::Kind;
+
+QList<GridColumn> statusColumns()
+{
+    return {{"SDATE", "배식일", "", Kind::Date, 90},        {"SYOIL", "요일", "", Kind::Text, 40},
+            {"BREAKFASTTIME", "시간", "아침", Kind::Time, 70}, {"BREAKFAST", "식사", "아침", Kind::Tick, 40},
+            {"LUNCHTIME", "시간", "점심", Kind::Time, 70},     {"LUNCH", "식사", "점심", Kind::Tick, 40},
+            {"DINNERTIME", "시간", "저녁", Kind::Time, 70},    {"DINNER", "식사", "저녁", Kind::Tick, 40},
+            {"STDNO", "학번", "", Kind::Text, 80},             {"CARDNO", "카드번호", "", Kind::Text, 100},
+            {"CUSTNAME", "이름", "", Kind::Text, 80},          {"GRADE", "학년", "", Kind::Text, 40},
+            {"CLASSROOM", "학급", "", Kind::Text, 50},         {"CLASSNO", "번호", "", Kind::Integer, 40}};
+}
+
+QList<GridColumn> rosterColumns()
+{
+    return {{"STDNO", "학번", "", Kind::Text, 80},        {"CARDNO", "카드번호", "", Kind::Text, 100},
+            {"CUSTNAME", "이름", "", Kind::Text, 80},     {"GRADE", "학년", "", Kind::Text, 40},
+            {"CLASSROOM", "학급", "", Kind::Text, 50},    {"CLASSNO", "번호", "", Kind::Integer, 40},
+            {"MONYN", "신청", "아침", Kind::Tick, 40},     {"MONYOIL", "요일", "아침", Kind::Text, 90},
+            {"LUNYN", "신청", "점심", Kind::Tick, 40},     {"LUNYOIL", "요일", "점심", Kind::Text, 90},
+            {"DINYN", "신청", "저녁", Kind::Tick, 40},     {"DINYOIL", "요일", "저녁", Kind::Text, 90},
+            {"TEL", "전화번호", "", Kind::Text, 100},      {"HP", "이동전화", "", Kind::Text, 100},
+            {"FM", "성별", "", Kind::Text, 40},            {"MAJOR", "전공", "", Kind::Text, 100}};
+}
+
+QList<GridColumn> visitColumns()
+{
+    return {{"SDATE", "급식일", "", Kind::Date, 90},          {"SYOIL", "요일", "", Kind::Text, 40},
+            {"BREAKFASTTIME", "시간", "아침", Kind::Time, 70}, {"BREAKFAST", "식사", "아침", Kind::Tick, 40},
+            {"LUNCHTIME", "시간", "점심", Kind::Time, 70},     {"LUNCH", "식사", "점심", Kind::Tick, 40},
+            {"DINNERTIME", "시간", "저녁", Kind::Time, 70},    {"DINNER", "식사", "저녁", Kind::Tick, 40}};
+}
+
+QVariant nullable(const QTime &time)
+{
+    return time.isValid() ? QVariant(time) : QVariant();
+}
+
+QVariantList rosterRow(const Student &s)
+{
+    return {s.STDNO, s.CARDNO, s.CUSTNAME, s.GRADE, s.CLASSROOM, s.CLASSNO, s.MONYN, s.MONYOIL, s.LUNYN,
+            s.LUNYOIL, s.DINYN, s.DINYOIL, s.TEL, s.HP, s.FM, s.MAJOR};
+}
+
+QVariantList visitRow(const MealRecord &r)
+{
+    return {r.SDATE, r.SYOIL, nullable(r.BREAKFASTTIME), r.BREAKFAST, nullable(r.LUNCHTIME), r.LUNCH,
+            nullable(r.DINNERTIME), r.DINNER};
+}
+
+QVariantList statusRow(const QVariantList &row)
+{
+    using namespace TodayStatus;
+    QVariantList shown;
+    for (int column : {SDATE, SYOIL, BREAKFASTTIME, BREAKFAST, LUNCHTIME, LUNCH, DINNERTIME, DINNER, STDNO, CARDNO,
+                       CUSTNAME, GRADE, CLASSROOM, CLASSNO})
+        shown << row.value(column);
+    return shown;
+}
+
+QLabel *countLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(15);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+TFrmBrivoAdmin::TFrmBrivoAdmin(TDm &dm, QWidget *parent)
+    : TFrmBrivoAdmin(dm, Options(), parent)
+{
+}
+
+TFrmBrivoAdmin::TFrmBrivoAdmin(TDm &dm, Options options, QWidget *parent)
+    : QMainWindow(parent)
+    , m_dm(dm)
+    , m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("FrmBrivoAdmin"));
+    setWindowTitle(QStringLiteral("학교급식 관리자 프로그램"));
+    resize(1280, 800);
+
+    buildMenus();
+    splitter = new QSplitter(this);
+    splitter->addWidget(buildStatusSide());
+    splitter->addWidget(buildRosterSide());
+    splitter->setSizes({width() - 630, 630});
+    setCentralWidget(splitter);
+    buildStatusBar();
+
+    // The listener and the clock run from the start, before the login.
+    m_listener = new MealNoticeListener(this);
+    connect(m_listener, &MealNoticeListener::datagramReceived, this, [this](const QString &text) {
+        if (mLog->isVisible())
+            mLog->appendPlainText(QStringLiteral("수신 : ") + text);
+    });
+    connect(m_listener, &MealNoticeListener::mealNoticeReceived, this, &TFrmBrivoAdmin::openStatus);
+    connect(m_listener, &MealNoticeListener::bindFailed, this, [this](const QString &text) {
+        // Reported once; the console works on and the refresh button still brings today's meals.
+        statusBar()->showMessage(QStringLiteral("배식 알림을 받을 수 없습니다 (UDP %1): %2").arg(m_options.noticePort).arg(text));
+    });
+    m_listener->listen(m_options.noticePort);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &TFrmBrivoAdmin::TimerTimer);
+    m_timer->start();
+
+    FormCreate();
+}
+
+TFrmBrivoAdmin::~TFrmBrivoAdmin() = default;
+
+// ---- layout ----
+
+QAction *TFrmBrivoAdmin::addItem(QMenu *menu, const char *name, const QString &text, int tag)
+{
+    QAction *item = menu->addAction(text);
+    item->setObjectName(QLatin1String(name));
+    item->setProperty(TagProperty, tag);
+    return item;
+}
+
+void TFrmBrivoAdmin::buildMenus()
+{
+    const auto topMenu = [this](const char *name, const QString &title) {
+        QMenu *menu = menuBar()->addMenu(title);
+        menu->setObjectName(QLatin1String(name));
+        menu->menuAction()->setObjectName(QLatin1String(name));
+        menu->menuAction()->setProperty(TagProperty, 0);
+        return menu;
+    };
+    QMenu *program = topMenu("MenuProgram", QStringLiteral("프로그램"));
+    addItem(program, "MenuReport", QStringLiteral("보고서"), 1);
+    connect(addItem(program, "MenuLogOff", QStringLiteral("로그오프"), 3), &QAction::triggered, this,
+            &TFrmBrivoAdmin::MenuLogOffClick);
+    connect(addItem(program, "MenuQuit", QStringLiteral("종료"), 0), &QAction::triggered, this, &QWidget::close);
+    QMenu *data = topMenu("MenuData", QStringLiteral("자료 관리"));
+    addItem(data, "MenuLoadStudentList", QStringLiteral("급식 명단 불러오기"), 1);
+    addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), 3);
+    QMenu *settings = topMenu("N13", QStringLiteral("환경 설정"));
+    addItem(settings, "N14", QStringLiteral("급식 시간 설정"), 1);
+    addItem(settings, "N15", QStringLiteral("관리자 설정"), 2);
+    QMenu *help = topMenu("MenuHelp", QStringLiteral("도움말"));
+    addItem(help, "MenuAbout", QStringLiteral("프로그램 정보"), 0);
+    addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드"), 0);
+    addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), 0);
+    connect(addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), 0), &QAction::triggered, this,
+            &TFrmBrivoAdmin::MenuHorvikHomepageClick);
+    // The windows behind 보고서, 급식 명단 불러오기, 자료 백업, the two settings, 프로그램 정보 and the
+    // update items come with their own windows; until then the items keep their rights and do nothing.
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    connect(addItem(PopupMenu, "MenuDeleteVisit", QStringLiteral("삭제"), 0), &QAction::triggered, this,
+            &TFrmBrivoAdmin::MenuDeleteVisitClick);
+    connect(addItem(PopupMenu, "MenuVisitFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
+            &TFrmBrivoAdmin::SaveGridLayouts);
+    addItem(PopupMenu, "MenuAddLogData", QStringLiteral("로그 데이터 적용하기"), 0);
+    PopupMenuStatus = new QMenu(this);
+    PopupMenuStatus->setObjectName(QStringLiteral("PopupMenuStatus"));
+    connect(addItem(PopupMenuStatus, "MenuStatusFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
+            &TFrmBrivoAdmin::SaveGridLayouts);
+    PopupMenuCust = new QMenu(this);
+    PopupMenuCust->setObjectName(QStringLiteral("PopupMenuCust"));
+    connect(addItem(PopupMenuCust, "MenuCustFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
+            &TFrmBrivoAdmin::SaveGridLayouts);
+}
+
+QWidget *TFrmBrivoAdmin::buildStatusSide()
+{
+    auto *side = new QWidget(this);
+    dspDate = countLabel(side, "dspDate", QStringLiteral("----년 --월 --일 --:--:--"));
+    dspDate->setStyleSheet(QStringLiteral("color: green;"));
+    auto *sums = new QFrame(side);
+    sums->setObjectName(QStringLiteral("pndspSum"));
+    sums->setFrameShape(QFrame::Panel);
+    sums->setFrameShadow(QFrame::Sunken);
+    dspMon = countLabel(sums, "dspMon", HeadCountLabel(QStringLiteral("아침"), 0));
+    dspLun = countLabel(sums, "dspLun", HeadCountLabel(QStringLiteral("점심"), 0));
+    dspDin = countLabel(sums, "dspDin", HeadCountLabel(QStringLiteral("저녁"), 0));
+    dspSum = countLabel(sums, "dspSum", HeadCountLabel(QStringLiteral("합계"), 0));
+    auto *grid = new QGridLayout(sums);
+    grid->addWidget(dspMon, 0, 0);
+    grid->addWidget(dspLun, 0, 1);
+    grid->addWidget(dspDin, 1, 0);
+    grid->addWidget(dspSum, 1, 1);
+    btnStatusRefresh = new QToolButton(side);
+    btnStatusRefresh->setObjectName(QStringLiteral("btnStatusRefresh"));
+    btnStatusRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    btnStatusRefresh->setIconSize(QSize(32, 32));
+    btnStatusRefresh->setToolTip(QStringLiteral("새로 고침"));
+    connect(btnStatusRefresh, &QToolButton::clicked, this, &TFrmBrivoAdmin::openStatus);
+    auto *top = new QHBoxLayout;
+    top->addWidget(dspDate);
+    top->addWidget(sums, 1);
+    top->addWidget(btnStatusRefresh);
+
+    DBGridStatus = new DataGrid(side);
+    DBGridStatus->setObjectName(QStringLiteral("DBGridStatus"));
+    DBGridStatus->setColumns(statusColumns());
+    statusModel = DBGridStatus->recordModel();
+    DBGridStatus->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridStatus, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenuStatus->popup(DBGridStatus->viewport()->mapToGlobal(at)); });
+
+    mLog = new QPlainTextEdit(side);
+    mLog->setObjectName(QStringLiteral("mLog"));
+    mLog->setReadOnly(true);
+    mLog->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    mLog->setMaximumHeight(160);
+    mLog->hide();
+
+    auto *layout = new QVBoxLayout(side);
+    layout->addLayout(top);
+    layout->addWidget(DBGridStatus, 1);
+    layout->addWidget(mLog);
+    return side;
+}
+
+QWidget *TFrmBrivoAdmin::buildRosterSide()
+{
+    auto *side = new QWidget(this);
+    const auto button = [side](const char *name, const QString &text) {
+        auto *push = new QPushButton(text, side);
+        push->setObjectName(QLatin1String(name));
+        return push;
+    };
+    btnAdd = button("btnAdd", QStringLiteral("추가"));
+    btnEdit = button("btnEdit", QStringLiteral("수정"));
+    btnDelete = button("btnDelete", QStringLiteral("삭제"));
+    btnOpen = button("btnOpen", QStringLiteral("전체 열기"));
+    connect(btnDelete, &QPushButton::clicked, this, &TFrmBrivoAdmin::btnDeleteClick);
+    connect(btnOpen, &QPushButton::clicked, this, &TFrmBrivoAdmin::openRoster);
+    // 추가 and 수정 open the student editor, which comes with its own window.
+
+    auto *searches = new QGridLayout;
+    const auto searchBox = [this, side, searches](const char *name, const QString &caption, int column, RosterSearch kind) {
+        auto *box = new QLineEdit(side);
+        box->setObjectName(QLatin1String(name));
+        box->setPlaceholderText(QStringLiteral("검색어 입력후 엔터"));
+        searches->addWidget(new QLabel(caption, side), 0, column);
+        searches->addWidget(box, 1, column);
+        connect(box, &QLineEdit::returnPressed, this, [this, box, kind] { search(kind, box->text()); });
+        return box;
+    };
+    edtSTDNo = searchBox("edtSTDNo", QStringLiteral("학번 검색"), 0, RosterSearch::StdNo);
+    edtCardNo = searchBox("edtCardNo", QStringLiteral("카드 검색"), 1, RosterSearch::CardNo);
+    edtName = searchBox("edtName", QStringLiteral("성명 검색"), 2, RosterSearch::Name);
+    auto *top = new QHBoxLayout;
+    top->addWidget(btnAdd);
+    top->addWidget(btnEdit);
+    top->addWidget(btnDelete);
+    top->addLayout(searches, 1);
+    top->addWidget(btnOpen);
+
+    DBGridCust = new DataGrid(side);
+    DBGridCust->setObjectName(QStringLiteral("DBGridCust"));
+    DBGridCust->setColumns(rosterColumns());
+    rosterModel = DBGridCust->recordModel();
+    DBGridCust->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridCust, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenuCust->popup(DBGridCust->viewport()->mapToGlobal(at)); });
+    connect(DBGridCust->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { selectStudent(current.row()); });
+
+    DBMemo1 = new QPlainTextEdit(side);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setMaximumHeight(60);
+
+    DBGridVisit = new DataGrid(side);
+    DBGridVisit->setObjectName(QStringLiteral("DBGridVisit"));
+    DBGridVisit->setColumns(visitColumns());
+    visitModel = DBGridVisit->recordModel();
+    DBGridVisit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridVisit, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu->popup(DBGridVisit->viewport()->mapToGlobal(at)); });
+
+    auto *layout = new QVBoxLayout(side);
+    layout->addLayout(top);
+    layout->addWidget(DBGridCust, 3);
+    layout->addWidget(DBMemo1);
+    layout->addWidget(DBGridVisit, 2);
+    return side;
+}
+
+void TFrmBrivoAdmin::buildStatusBar()
+{
+    const auto pane = [this](const char *name, int width) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        if (width > 0)
+            label->setMinimumWidth(width);
+        return label;
+    };
+    StatusIP = pane("StatusIP", 124);
+    StatusDbConected = pane("StatusDbConected", 107);
+    dspLogin = pane("dspLogin", 120);
+    dspSaler = pane("dspSaler", 0);
+    Verinfo = pane("Verinfo", 190);
+    logView = pane("logView", 21);
+    logView->setText(QStringLiteral("?"));
+    logView->setAlignment(Qt::AlignCenter);
+    QFont bold = logView->font();
+    bold.setBold(true);
+    logView->setFont(bold);
+    logView->installEventFilter(this);
+    statusBar()->addWidget(StatusIP);
+    statusBar()->addWidget(StatusDbConected);
+    statusBar()->addWidget(dspLogin);
+    statusBar()->addWidget(dspSaler, 1);
+    statusBar()->addPermanentWidget(Verinfo);
+    statusBar()->addPermanentWidget(logView);
+}
+
+// ---- start-up and login ----
+
+void TFrmBrivoAdmin::FormCreate()
+{
+    const TSalerInfo saler = GetSalerInfo(m_dm.ProgramFolder());
+    dspSaler->setText(QStringLiteral("고객지원(유료) : ") + saler.FSangho + QStringLiteral(" ☎ ") + saler.FTel
+                      + QLatin1Char(' ') + saler.FNotice);
+    Verinfo->setText(GetVersionText());
+    StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
+    if (!m_dm.isConnected()) {
+        StatusDbConected->setText(QStringLiteral("연결 실패"));
+        ApplyGradeRights(false);
+        return;
+    }
+    StatusDbConected->setText(QStringLiteral("연결성공(공유)"));
+    ShowLogin();
+    if (m_dm.LogInInfo().FLogined) {
+        dspLogin->setText(QStringLiteral("로그인:") + m_dm.LogInInfo().FUserName);
+        openRoster();
+        openStatus();
+    }
+    ApplyGradeRights(true);
+}
+
+void TFrmBrivoAdmin::ShowLogin()
+{
+    if (m_options.login) {
+        m_options.login();
+        return;
+    }
+    TFrmLogIn login(m_dm, this);
+    login.exec();
+    if (login.quitRequested())
+        m_dm.end();
+}
+
+void TFrmBrivoAdmin::MenuLogOffClick()
+{
+    if (!m_dm.isConnected())
+        return;
+    ShowLogin();
+    dspLogin->setText(QStringLiteral("로그인:") + m_dm.LogInInfo().FUserName);
+    ApplyGradeRights(true);
+}
+
+QAction *TFrmBrivoAdmin::action(const QString &objectName) const
+{
+    return findChild<QAction *>(objectName);
+}
+
+void TFrmBrivoAdmin::ApplyGradeRights(bool usable)
+{
+    const int grade = m_dm.LogInInfo().FLevel;
+    for (QAction *item : findChildren<QAction *>()) {
+        const QVariant tag = item->property(TagProperty);
+        if (tag.isValid())
+            item->setEnabled(MenuItemEnabled(tag.toInt(), usable, grade));
+    }
+    for (QWidget *control : std::initializer_list<QWidget *>{btnStatusRefresh, btnOpen, btnAdd, btnEdit, edtSTDNo,
+                                                             edtCardNo, edtName})
+        control->setEnabled(usable);
+    const bool gradeOne = GradeOneOnlyEnabled(usable, grade);
+    btnDelete->setEnabled(gradeOne);
+    for (const char *name : {"MenuDeleteVisit", "MenuAddLogData", "MenuDataBackup"})
+        action(QLatin1String(name))->setEnabled(gradeOne);
+}
+
+// ---- data ----
+
+void TFrmBrivoAdmin::reportError(const std::exception &error)
+{
+    if (const auto *database = dynamic_cast<const FbError *>(&error))
+        if (!m_dm.pFibErrorHandlerFIBErrorEvent(*database))
+            return; // a lost connection has its own box and ends the program
+    showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), QString::fromUtf8(error.what()));
+}
+
+void TFrmBrivoAdmin::openStatus()
+{
+    if (!m_dm.isConnected())
+        return;
+    try {
+        const QList<QVariantList> rows = TodayStatus::load(m_dm.Database());
+        QList<QVariantList> shown;
+        shown.reserve(rows.size());
+        for (const QVariantList &row : rows)
+            shown << statusRow(row);
+        statusModel->setRows(shown);
+        const TodayStatus::Sums sums = TodayStatus::sums(rows);
+        dspMon->setText(HeadCountLabel(QStringLiteral("아침"), sums.breakfast));
+        dspLun->setText(HeadCountLabel(QStringLiteral("점심"), sums.lunch));
+        dspDin->setText(HeadCountLabel(QStringLiteral("저녁"), sums.dinner));
+        dspSum->setText(HeadCountLabel(QStringLiteral("합계"), sums.breakfast + sums.lunch + sums.dinner));
+    } catch (const FbError &error) {
+        reportError(error);
+    }
+}
+
+void TFrmBrivoAdmin::openRoster()
+{
+    if (!m_dm.isConnected())
+        return;
+    try {
+        m_roster = Roster::load(m_dm.Database());
+    } catch (const FbError &error) {
+        reportError(error);
+        return;
+    }
+    m_shown = m_roster;
+    showRoster();
+}
+
+void TFrmBrivoAdmin::showRoster()
+{
+    QList<QVariantList> rows;
+    rows.reserve(m_shown.size());
+    for (const Student &student : std::as_const(m_shown))
+        rows << rosterRow(student);
+    rosterModel->setRows(rows);
+    if (!m_shown.isEmpty())
+        DBGridCust->selectRow(0);
+    selectStudent(m_shown.isEmpty() ? -1 : 0);
+}
+
+// In memory, on the roster as read; only the last search counts.
+void TFrmBrivoAdmin::search(RosterSearch kind, const QString &text)
+{
+    if (text.isEmpty()) {
+        m_shown = m_roster;
+    } else {
+        m_shown.clear();
+        for (const Student &student : std::as_const(m_roster))
+            if (MatchesRosterSearch(kind, text, student.STDNO, student.CARDNO, student.CUSTNAME))
+                m_shown << student;
+    }
+    showRoster();
+}
+
+// The grid may be sorted by any column, so a row is found by its student number, which is unique.
+const Student *TFrmBrivoAdmin::studentAt(int row) const
+{
+    if (row < 0 || row >= rosterModel->rowCount())
+        return nullptr;
+    const QString stdNo = rosterModel->value(row, QStringLiteral("STDNO")).toString();
+    for (const Student &student : m_shown)
+        if (student.STDNO == stdNo)
+            return &student;
+    return nullptr;
+}
+
+void TFrmBrivoAdmin::selectStudent(int row)
+{
+    const Student *student = studentAt(row);
+    DBMemo1->setPlainText(student ? student->MEMO1 : QString());
+    loadHistory();
+}
+
+void TFrmBrivoAdmin::loadHistory()
+{
+    const Student *student = studentAt(DBGridCust->currentIndex().row());
+    QList<QVariantList> rows;
+    m_historyIds.clear();
+    if (student && m_dm.isConnected()) {
+        try {
+            for (const MealRecord &record : MealHistory::load(m_dm.Database(), student->CUSTOMERIDNO)) {
+                rows << visitRow(record);
+                m_historyIds.insert(record.SDATE, record.SALESIDNO);
+            }
+        } catch (const FbError &error) {
+            reportError(error);
+        }
+    }
+    visitModel->setRows(rows);
+}
+
+void TFrmBrivoAdmin::btnDeleteClick()
+{
+    if (!ask(QStringLiteral("학생 정보 삭제"), QStringLiteral("선택한 학생의 정보를 삭제할까요?")))
+        return;
+    const Student *student = studentAt(DBGridCust->currentIndex().row());
+    if (!student)
+        return;
+    const int id = student->CUSTOMERIDNO;
+    try {
+        Roster::removeWithMeals(m_dm.Database(), id);
+    } catch (const FbError &error) {
+        if (m_dm.pFibErrorHandlerFIBErrorEvent(error))
+            showMessage(QMessageBox::Warning, QStringLiteral("배식정보 삭제 오류"), error.message());
+        return;
+    }
+    const auto sameId = [id](const Student &student) { return student.CUSTOMERIDNO == id; };
+    m_roster.removeIf(sameId);
+    m_shown.removeIf(sameId);
+    showRoster();
+}
+
+void TFrmBrivoAdmin::MenuDeleteVisitClick()
+{
+    // One meal row per student and day: the row's date names it, however the grid is sorted.
+    const int row = DBGridVisit->currentIndex().row();
+    if (m_historyIds.isEmpty() || row < 0 || row >= visitModel->rowCount())
+        return;
+    if (!ask(QStringLiteral("급식 기록 삭제"), QStringLiteral("선택한 급식 내역을 삭제 할까요?")))
+        return;
+    try {
+        MealHistory::remove(m_dm.Database(), m_historyIds.value(visitModel->value(row, QStringLiteral("SDATE")).toDate()));
+    } catch (const FbError &error) {
+        reportError(error);
+        return;
+    }
+    loadHistory();
+}
+
+// ---- grid layouts, clock, panes ----
+
+void TFrmBrivoAdmin::SaveGridLayouts()
+{
+    const QString file = m_dm.IniFileName();
+    DBGridStatus->saveLayout(file, QStringLiteral("MAIN_STATUS"));
+    DBGridCust->saveLayout(file, QStringLiteral("MAIN_CUST"));
+    DBGridVisit->saveLayout(file, QStringLiteral("MAIN_VISIT"));
+}
+
+void TFrmBrivoAdmin::RestoreGridLayouts()
+{
+    const QString file = m_dm.IniFileName();
+    DBGridStatus->restoreLayout(file, QStringLiteral("MAIN_STATUS"));
+    DBGridCust->restoreLayout(file, QStringLiteral("MAIN_CUST"));
+    DBGridVisit->restoreLayout(file, QStringLiteral("MAIN_VISIT"));
+}
+
+void TFrmBrivoAdmin::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_layoutsRestored) {
+        m_layoutsRestored = true;
+        RestoreGridLayouts();
+    }
+}
+
+void TFrmBrivoAdmin::TimerTimer()
+{
+    dspDate->setText(AdminClockText(m_options.now ? m_options.now() : QDateTime::currentDateTime()));
+}
+
+bool TFrmBrivoAdmin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == logView && event->type() == QEvent::MouseButtonPress) {
+        mLog->setVisible(!mLog->isVisible());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmBrivoAdmin::MenuHorvikHomepageClick()
+{
+    QDesktopServices::openUrl(QUrl(SiteSettings::read(m_dm.ConfFileName()).homepage));
+}
+
+void TFrmBrivoAdmin::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    if (m_options.message) {
+        m_options.message(icon, caption, text);
+        return;
+    }
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool TFrmBrivoAdmin::ask(const QString &caption, const QString &text)
+{
+    if (m_options.question)
+        return m_options.question(caption, text);
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}

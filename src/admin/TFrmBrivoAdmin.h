@@ -1,0 +1,106 @@
+#pragma once
+
+#include "AdminRules.h"
+#include "Roster.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <functional>
+
+class DataGrid;
+class MealNoticeListener;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class RecordTableModel;
+class TDm;
+
+// The admin console's main window: today's meals as they are served with the head counts, the
+// roster with its searches and the selected student's meal history, and the menus of the console.
+class TFrmBrivoAdmin : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        std::function<QDateTime()> now;  // the clock; empty: the system clock
+        // Message boxes (icon, caption, text); empty: QMessageBox. Tests capture them.
+        std::function<void(QMessageBox::Icon, const QString &, const QString &)> message;
+        // Yes/No questions (caption, text) -> Yes; empty: QMessageBox.
+        std::function<bool(const QString &, const QString &)> question;
+        // The operator login; empty: the login dialog.
+        std::function<void()> login;
+        quint16 noticePort = 3051;
+    };
+
+    explicit TFrmBrivoAdmin(TDm &dm, QWidget *parent = nullptr);
+    TFrmBrivoAdmin(TDm &dm, Options options, QWidget *parent = nullptr);
+    ~TFrmBrivoAdmin() override;
+
+    void ApplyGradeRights(bool usable);
+    void openStatus();      // (re)reads today's meal records and the head counts
+    void openRoster();      // (re)reads the roster, filter off
+    void search(RosterSearch kind, const QString &text);
+    void btnDeleteClick();
+    void MenuDeleteVisitClick();
+    void MenuLogOffClick();
+    void SaveGridLayouts();
+    void RestoreGridLayouts();
+    void TimerTimer();
+    void selectStudent(int row);
+
+    const QList<Student> &shownStudents() const { return m_shown; }
+    MealNoticeListener *noticeListener() const { return m_listener; }
+    QAction *action(const QString &objectName) const;
+
+    QLabel *dspDate = nullptr, *dspMon = nullptr, *dspLun = nullptr, *dspDin = nullptr, *dspSum = nullptr;
+    QToolButton *btnStatusRefresh = nullptr;
+    QPushButton *btnAdd = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnOpen = nullptr;
+    QLineEdit *edtSTDNo = nullptr, *edtCardNo = nullptr, *edtName = nullptr;
+    DataGrid *DBGridStatus = nullptr, *DBGridCust = nullptr, *DBGridVisit = nullptr;
+    RecordTableModel *statusModel = nullptr, *rosterModel = nullptr, *visitModel = nullptr;
+    QPlainTextEdit *DBMemo1 = nullptr, *mLog = nullptr;
+    QLabel *StatusIP = nullptr, *StatusDbConected = nullptr, *dspLogin = nullptr, *dspSaler = nullptr,
+           *Verinfo = nullptr, *logView = nullptr;
+    QMenu *PopupMenu = nullptr, *PopupMenuStatus = nullptr, *PopupMenuCust = nullptr;
+    QSplitter *splitter = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    QWidget *buildStatusSide();
+    QWidget *buildRosterSide();
+    void buildStatusBar();
+    QAction *addItem(QMenu *menu, const char *name, const QString &text, int tag);
+    void FormCreate();
+    void ShowLogin();
+    void showRoster();
+    void loadHistory();
+    const Student *studentAt(int row) const;
+    void reportError(const std::exception &error);
+    void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
+    bool ask(const QString &caption, const QString &text);
+    void MenuHorvikHomepageClick();
+
+    TDm &m_dm;
+    Options m_options;
+    MealNoticeListener *m_listener = nullptr;
+    QTimer *m_timer = nullptr;
+    QList<Student> m_roster;       // the whole active roster, as read
+    QList<Student> m_shown;        // the rows the roster grid shows (the filter applied)
+    QHash<QDate, int> m_historyIds; // SALESIDNO of the history grid's rows, by their date
+    bool m_layoutsRestored = false;
+};

@@ -1,0 +1,110 @@
+#include "OperatorAccounts.h"
+
+#include "FbConnection.h"
+#include "FbError.h"
+#include "FbStatement.h"
+#include "FbTransaction.h"
+#include "PasswordHash.h"
+
+#include <ibase.h>
+
+namespace {
+
+// USERIDNO of the claim row ensureMaster inserts and deletes again before committing. Real ids
+// come from GEN_TB_USERLIST_IDNO and are positive.
+constexpr int ClaimId = -1;
+
+} // namespace
+
+namespace OperatorAccounts {
+
+QStringList names(FbConnection &db)
+{
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
+    FbStatement select(transaction, QStringLiteral("SELECT USERNAME From TB_USERLIST"));
+    select.open(transaction);
+    QStringList result;
+    while (select.fetch())
+        result << select.asString(0);
+    transaction.commit();
+    return result;
+}
+
+bool ensureMaster(FbConnection &db, const QString &initialPassword)
+{
+    // A read-committed transaction cannot see another console's uncommitted master, so checking
+    // for an empty table alone would let two consoles starting together both create one. Each
+    // first inserts the same claim row: its primary key makes the second wait until the first has
+    // committed (or rolled back), and only then does it look at the table. The claim is deleted
+    // before the commit, so nobody ever sees it.
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted());
+    FbStatement claim(transaction, QStringLiteral("INSERT INTO TB_USERLIST (USERIDNO, USERNAME) VALUES (?, '')"));
+    claim.setInt(0, ClaimId);
+    try {
+        claim.execute(transaction);
+    } catch (const FbError &error) {
+        if (error.isUniqueViolation())
+            return false; // a stored row has the claim's id: the table is not empty
+        throw;
+    }
+
+    FbStatement existing(transaction, QStringLiteral("SELECT FIRST 1 USERIDNO FROM TB_USERLIST WHERE USERIDNO <> ?"));
+    existing.setInt(0, ClaimId);
+    existing.open(transaction);
+    const bool empty = !existing.fetch();
+    existing.close();
+    if (!empty) {
+        transaction.rollback();
+        return false;
+    }
+
+    FbStatement insert(transaction, QStringLiteral(
+        "INSERT INTO TB_USERLIST (USERIDNO, USERPWD, USERNAME, USERGRADE) VALUES (GEN_ID(GEN_TB_USERLIST_IDNO,1) ,?,'마스터',1)"));
+    insert.setText(0, hashPassword(initialPassword));
+    insert.execute(transaction);
+
+    FbStatement release(transaction, QStringLiteral("DELETE FROM TB_USERLIST WHERE USERIDNO = ?"));
+    release.setInt(0, ClaimId);
+    release.execute(transaction);
+    transaction.commit();
+    return true;
+}
+
+std::optional<Operator> find(FbConnection &db, const QString &name)
+{
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
+    FbStatement select(transaction, QStringLiteral("Select * From TB_USERLIST WHERE USERNAME = ?"));
+    select.setText(0, name);
+    const int idColumn = select.column(QStringLiteral("USERIDNO"));
+    const int nameColumn = select.column(QStringLiteral("USERNAME"));
+    const int passwordColumn = select.column(QStringLiteral("USERPWD"));
+    const int gradeColumn = select.column(QStringLiteral("USERGRADE"));
+    std::optional<Operator> found;
+    try {
+        select.open(transaction);
+        while (!found && select.fetch()) {
+            // The server compares without trailing blanks; the name must match as typed.
+            if (select.asString(nameColumn) != name)
+                continue;
+            found = Operator{select.asInt(idColumn), select.asString(nameColumn), select.asString(passwordColumn),
+                             select.asInt(gradeColumn)};
+        }
+    } catch (const FbError &error) {
+        // Longer than the column: no operator has that name.
+        if (error.hasCode(isc_string_truncation))
+            return std::nullopt;
+        throw;
+    }
+    select.close();
+    transaction.commit();
+    return found;
+}
+
+LoginOutcome decideLogin(const std::optional<Operator> &account, const QString &password)
+{
+    if (!account)
+        return LoginOutcome::UnknownOperator;
+    return verifyPassword(password, account->storedPassword) ? LoginOutcome::Ok : LoginOutcome::WrongPassword;
+}
+
+} // namespace OperatorAccounts
