@@ -3,17 +3,15 @@
 // empty TB_SALES to show whether the look-up grows with the meal history.
 //
 // The databases sit behind the aliases zbbench and zbbench_empty (scripts/bench registers them).
-// They are filled on the first run and reused while they still hold the same data.
-#include "CreationScript.h"
+// They are filled on the first run and reused while they still hold the same data (BenchDatabase).
+#include "BenchDatabase.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
 #include "KoreanWeekday.h"
 #include "MealCheckEngine.h"
-#include "TestDatabase.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -22,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,112 +30,15 @@
 
 namespace {
 
-constexpr int Students = 1500;
-constexpr int SchoolDays = 200;
-constexpr int FillRows = Students * SchoolDays; // meal rows of past days, SALESIDNO 1..FillRows
-const QString EveryDay = QStringLiteral("월화수목금토일");
-
-// Students are visited in a scattered order, so consecutive checks do not touch neighbouring keys.
-constexpr int Stride = 7919; // prime, so it visits every student once per cycle
-
-QString cardOf(int student)
-{
-    return QStringLiteral("%1").arg(3000000000LL + student);
-}
-
-int studentOf(int visit)
-{
-    return int((qint64(visit) * Stride) % Students) + 1;
-}
-
-void execute(FbConnection &db, const QString &sql, const QVariantList &params = {})
-{
-    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted());
-    FbStatement statement(transaction, sql);
-    for (int i = 0; i < params.size(); ++i)
-        statement.setValue(i, params[i]);
-    statement.execute(transaction);
-    transaction.commit();
-}
-
-qint64 scalar(FbConnection &db, const QString &sql)
-{
-    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
-    FbStatement select(transaction, sql);
-    select.open(transaction);
-    const qint64 value = select.fetch() ? select.asInt64(0) : -1;
-    select.close();
-    transaction.commit();
-    return value;
-}
-
-// Identifies the data a bench database was filled with: the creation script and the fill itself.
-// Kept in a sequence of the bench database, so a changed schema or fill makes the next run refill.
-qint64 fillStamp(bool withSales)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(CreationScript::text().toUtf8());
-    hash.addData(QStringLiteral("students=%1 days=%2 sales=%3 fill=2").arg(Students).arg(SchoolDays).arg(withSales).toUtf8());
-    const QByteArray digest = hash.result();
-    qint64 stamp = 0;
-    for (int i = 0; i < 7; ++i)
-        stamp = (stamp << 8) | quint8(digest[i]);
-    return stamp;
-}
-
-// Every student signed up for every meal on every day.
-void addStudents(FbConnection &db)
-{
-    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted());
-    FbStatement insert(transaction, QStringLiteral(
-        "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, MONYN, MONYOIL,"
-        " LUNYN, LUNYOIL, DINYN, DINYOIL, DORMANCY) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, 1, ?, 1, ?, 0)"));
-    for (int s = 1; s <= Students; ++s) {
-        insert.setInt(0, s);
-        insert.setText(1, QStringLiteral("%1").arg(20260000 + s));
-        insert.setText(2, cardOf(s));
-        insert.setText(3, QStringLiteral("학생%1").arg(s));
-        insert.setText(4, QString::number((s - 1) / 500 + 1));
-        insert.setText(5, QStringLiteral("%1반").arg((s - 1) / 25 % 20 + 1));
-        insert.setInt(6, (s - 1) % 25 + 1);
-        insert.setText(7, EveryDay);
-        insert.setText(8, EveryDay);
-        insert.setText(9, EveryDay);
-        insert.execute(transaction);
-    }
-    transaction.commit();
-    execute(db, QStringLiteral("SET GENERATOR GEN_TB_CUSTOMER_IDNO TO %1").arg(Students));
-}
-
-// Three meals for every student on each of the SchoolDays weekdays before today, made on the server.
-void addPastMeals(FbConnection &db)
-{
-    execute(db, QStringLiteral(
-        "EXECUTE BLOCK AS"
-        " DECLARE d DATE; DECLARE days INTEGER = 0; DECLARE id INTEGER = 0; DECLARE s INTEGER;"
-        " BEGIN"
-        "  d = CURRENT_DATE;"
-        "  WHILE (days < %1) DO BEGIN"
-        "   d = d - 1;"
-        "   IF (EXTRACT(WEEKDAY FROM d) BETWEEN 1 AND 5) THEN BEGIN"
-        "    days = days + 1;"
-        "    s = 1;"
-        "    WHILE (s <= %2) DO BEGIN"
-        "     id = id + 1;"
-        "     INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFASTTIME, BREAKFAST, LUNCHTIME, LUNCH,"
-        "      DINNERTIME, DINNER) VALUES (:id, :s, :d,"
-        "      DECODE(EXTRACT(WEEKDAY FROM :d), 1, '월', 2, '화', 3, '수', 4, '목', '금'),"
-        "      TIME '07:40', 1, TIME '12:20', 1, TIME '18:10', 1);"
-        "     s = s + 1;"
-        "    END"
-        "   END"
-        "  END"
-        " END")
-                .arg(SchoolDays)
-                .arg(Students));
-}
-
-enum class Case { FirstMeal, SecondMeal, Refused };
+using BenchDatabase::Case;
+using BenchDatabase::cardOf;
+using BenchDatabase::execute;
+using BenchDatabase::expectedVerdict;
+using BenchDatabase::periodOf;
+using BenchDatabase::resetToday;
+using BenchDatabase::setUpToday;
+using BenchDatabase::Students;
+using BenchDatabase::studentOf;
 
 // The floor's statements, prepared once.
 struct FloorStatements
@@ -149,9 +49,8 @@ struct FloorStatements
 };
 
 // One bench database: connection, engine, the floor's statements and what today looks like.
-struct BenchDatabase
+struct OpenDatabase
 {
-    QString alias;
     bool withSales = false;
     FbConnection connection;
     std::unique_ptr<MealCheckEngine> engine;
@@ -162,49 +61,16 @@ struct BenchDatabase
     std::set<std::string> warmedUp; // kinds of check and cases whose statements are prepared
 };
 
-void fill(BenchDatabase &db)
+std::map<bool, OpenDatabase> &openDatabases()
 {
-    std::fprintf(stderr, "Filling %s: %d students%s (first run only)...\n", qPrintable(db.alias), Students,
-                 db.withSales ? qPrintable(QStringLiteral(", %1 meal rows").arg(FillRows)) : "");
-    db.connection.close(); // a database still attached cannot be dropped
-    db.connection = TestDatabase::recreate(db.alias);
-    addStudents(db.connection);
-    if (db.withSales)
-        addPastMeals(db.connection);
-    execute(db.connection, QStringLiteral("SET GENERATOR GEN_TB_SALES_IDNO TO %1").arg(FillRows));
-    execute(db.connection, QStringLiteral("CREATE SEQUENCE ZB_BENCH_FILL"));
-    execute(db.connection, QStringLiteral("ALTER SEQUENCE ZB_BENCH_FILL RESTART WITH %1").arg(fillStamp(db.withSales)));
-}
-
-bool holdsTheFill(BenchDatabase &db)
-{
-    try {
-        db.connection = TestDatabase::connect(db.alias);
-    } catch (const FbError &) {
-        return false; // no database yet
-    }
-    try {
-        if (scalar(db.connection, QStringLiteral("SELECT GEN_ID(ZB_BENCH_FILL, 0) FROM RDB$DATABASE")) != fillStamp(db.withSales))
-            return false;
-    } catch (const FbError &) {
-        return false; // not filled by this program
-    }
-    // Rows written by earlier runs go; what is left must be the fill.
-    execute(db.connection, QStringLiteral("DELETE FROM TB_SALES WHERE SALESIDNO > %1").arg(FillRows));
-    return scalar(db.connection, QStringLiteral("SELECT COUNT(*) FROM TB_CUSTOMER WHERE DORMANCY = 0")) == Students
-        && scalar(db.connection, QStringLiteral("SELECT COUNT(*) FROM TB_SALES")) == (db.withSales ? FillRows : 0);
-}
-
-std::map<bool, BenchDatabase> &openDatabases()
-{
-    static std::map<bool, BenchDatabase> databases; // by withSales
+    static std::map<bool, OpenDatabase> databases; // by withSales
     return databases;
 }
 
 // The database, opened and filled on first use; a failure is remembered so it is not retried.
-BenchDatabase &database(bool withSales)
+OpenDatabase &database(bool withSales)
 {
-    std::map<bool, BenchDatabase> &databases = openDatabases();
+    std::map<bool, OpenDatabase> &databases = openDatabases();
     static std::map<bool, FbError> failures;
     auto found = databases.find(withSales);
     if (found != databases.end())
@@ -212,73 +78,17 @@ BenchDatabase &database(bool withSales)
     auto failed = failures.find(withSales);
     if (failed != failures.end())
         throw failed->second;
-    BenchDatabase db;
-    db.alias = withSales ? QStringLiteral("zbbench") : QStringLiteral("zbbench_empty");
+    OpenDatabase db;
     db.withSales = withSales;
     try {
-        if (!holdsTheFill(db))
-            fill(db);
+        db.connection = BenchDatabase::open(withSales);
     } catch (const FbError &error) {
         failures.emplace(withSales, error);
         throw;
     }
-    BenchDatabase &kept = databases.emplace(withSales, std::move(db)).first->second;
+    OpenDatabase &kept = databases.emplace(withSales, std::move(db)).first->second;
     kept.engine = std::make_unique<MealCheckEngine>(kept.connection); // on the connection where it stays
     return kept;
-}
-
-// --- What today looks like before each case ---
-
-int periodOf(Case c)
-{
-    return c == Case::SecondMeal ? mpLunch : mpBreakfast;
-}
-
-int expectedVerdict(Case c)
-{
-    return c == Case::Refused ? int(ckAlreadyServed) : int(ckServed);
-}
-
-// Today's rows are the only ones above the fill's ids; selecting them through the primary key
-// spares a scan of the whole table.
-QString todaysRows()
-{
-    return QStringLiteral("SALESIDNO > %1 AND SDATE = CURRENT_DATE").arg(FillRows);
-}
-
-// Visits the rows of today so the server drops their old versions now, not while a case is timed.
-void collectGarbage(FbConnection &db)
-{
-    scalar(db, QStringLiteral("SELECT COUNT(*) FROM TB_SALES WHERE SALESIDNO > %1").arg(FillRows));
-}
-
-// FirstMeal: nobody has a row today. SecondMeal and Refused: everybody had breakfast today, nobody lunch.
-void setUpToday(FbConnection &db, Case c)
-{
-    execute(db, QStringLiteral("DELETE FROM TB_SALES WHERE ") + todaysRows());
-    if (c == Case::FirstMeal) {
-        collectGarbage(db);
-        return;
-    }
-    execute(db, QStringLiteral(
-        "INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFASTTIME, BREAKFAST, LUNCHTIME, LUNCH,"
-        " DINNERTIME, DINNER) SELECT GEN_ID(GEN_TB_SALES_IDNO, 1), CUSTOMERIDNO, CURRENT_DATE, ?, TIME '07:40', 1,"
-        " NULL, 0, NULL, 0 FROM TB_CUSTOMER"),
-            {KoreanWeekdayOf(QDate::currentDate())});
-    collectGarbage(db);
-}
-
-// Brings today back to the case's start once every student was checked.
-void resetToday(FbConnection &db, Case c)
-{
-    switch (c) {
-    case Case::FirstMeal: execute(db, QStringLiteral("DELETE FROM TB_SALES WHERE ") + todaysRows()); break;
-    case Case::SecondMeal:
-        execute(db, QStringLiteral("UPDATE TB_SALES SET LUNCH = 0, LUNCHTIME = NULL WHERE ") + todaysRows());
-        break;
-    case Case::Refused: break; // nothing was written
-    }
-    collectGarbage(db);
 }
 
 // --- Checks ---
@@ -286,7 +96,7 @@ void resetToday(FbConnection &db, Case c)
 // One way of checking a card on one bench database: the engine or the floor.
 struct Checker
 {
-    BenchDatabase *db = nullptr;
+    OpenDatabase *db = nullptr;
     std::string kind; // "engine", "floor" or a look-up form: with the case, what a warm-up prepares
     std::function<int(const QString &cardNo)> check; // returns the verdict
 };
@@ -312,7 +122,7 @@ std::unique_ptr<FloorStatements> prepareFloor(FbConnection &connection)
     return statements;
 }
 
-int floorVerdict(BenchDatabase &db, Case c, const QString &cardNo, const QString &weekday)
+int floorVerdict(OpenDatabase &db, Case c, const QString &cardNo, const QString &weekday)
 {
     FloorStatements &st = *db.floor;
     FbTransaction transaction = db.connection.startTransaction(
@@ -365,7 +175,7 @@ Checker floorChecker(Case c)
     checker.kind = "floor";
     if (!checker.db->floor)
         checker.db->floor = prepareFloor(checker.db->connection);
-    BenchDatabase *db = checker.db;
+    OpenDatabase *db = checker.db;
     const QString weekday = KoreanWeekdayOf(QDate::currentDate());
     checker.check = [db, c, weekday](const QString &cardNo) { return floorVerdict(*db, c, cardNo, weekday); };
     return checker;
@@ -399,7 +209,7 @@ Checker lookupChecker(const std::string &kind, const char *sql)
         slot = std::make_unique<FbStatement>(transaction, QString::fromUtf8(sql));
         transaction.commit();
     }
-    BenchDatabase *db = checker.db;
+    OpenDatabase *db = checker.db;
     FbStatement *select = slot.get();
     checker.check = [db, select](const QString &cardNo) {
         FbTransaction transaction = db->connection.startTransaction(FbTransactionOptions::readOnlyCommitted());
@@ -419,7 +229,7 @@ Checker lookupChecker(const std::string &kind, const char *sql)
 // makes one untimed check so statements are prepared before the timing starts.
 void prepare(Checker &checker, Case c)
 {
-    BenchDatabase &db = *checker.db;
+    OpenDatabase &db = *checker.db;
     if (db.today != c) {
         db.today.reset();
         setUpToday(db.connection, c);
@@ -443,7 +253,7 @@ void prepare(Checker &checker, Case c)
 // how long the check took, in microseconds.
 double checkNext(benchmark::State &state, Checker &checker, Case c)
 {
-    BenchDatabase &db = *checker.db;
+    OpenDatabase &db = *checker.db;
     if (db.visit >= Students) {
         state.PauseTiming();
         resetToday(db.connection, c);
