@@ -357,9 +357,7 @@ void TFrmBrivoAdmin::buildStatusBar()
 
 void TFrmBrivoAdmin::FormCreate()
 {
-    const TSalerInfo saler = GetSalerInfo(m_dm.ProgramFolder());
-    dspSaler->setText(QStringLiteral("고객지원(유료) : ") + saler.FSangho + QStringLiteral(" ☎ ") + saler.FTel
-                      + QLatin1Char(' ') + saler.FNotice);
+    dspSaler->setText(SupportLine(GetSalerInfo(m_dm.ProgramFolder())));
     Verinfo->setText(GetVersionText());
     StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
     if (!m_dm.isConnected()) {

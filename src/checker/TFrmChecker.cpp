@@ -437,9 +437,7 @@ void TFrmChecker::FormCreate()
     m_background = QPixmap(QDir(programFolder).filePath(QStringLiteral("image/bgimg.jpg")));
     m_tile = QPixmap(QStringLiteral(":/images/bgtile.png"));
 
-    const TSalerInfo saler = GetSalerInfo(programFolder);
-    dspSaler->setText(QStringLiteral("고객지원(유료) : ") + saler.FSangho + QStringLiteral(" ☎ ") + saler.FTel
-                      + QLatin1Char(' ') + saler.FNotice);
+    dspSaler->setText(SupportLine(GetSalerInfo(programFolder)));
     Verinfo->setText(GetVersionText());
     StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
     StatusDbConected->setText(m_dm.isConnected() ? QStringLiteral("연결성공(공유)") : QStringLiteral("연결 실패"));

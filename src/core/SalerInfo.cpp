@@ -42,3 +42,9 @@ TSalerInfo GetSalerInfo(const QString &programFolder)
     SalerInfo.FNotice = ini.readString(section, QStringLiteral("Notice"));
     return SalerInfo;
 }
+
+QString SupportLine(const TSalerInfo &info)
+{
+    return QStringLiteral("고객지원(유료) : ") + info.FSangho + QStringLiteral(" ☎ ") + info.FTel + QLatin1Char(' ')
+           + info.FNotice;
+}

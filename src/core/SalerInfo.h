@@ -20,3 +20,6 @@ extern TSalerInfo SalerInfo;
 // notice; without the file the reseller's built-in set is used. Stores the result in
 // SalerInfo and returns a copy.
 TSalerInfo GetSalerInfo(const QString &programFolder);
+
+// The status bars' seller line: "고객지원(유료) : " + name + " ☎ " + telephone + " " + notice.
+QString SupportLine(const TSalerInfo &info);

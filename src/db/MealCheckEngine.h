@@ -39,6 +39,8 @@ struct CheckResult
 // insert of that row or by an update that only succeeds while the period's count is still 0; when
 // another station got there first (a unique violation, an update conflict or no row updated), the
 // look-up and decision run again and then see the meal as served. No student row is ever locked.
+// Look-ups run in one read-only transaction kept between cards; each write has its own short
+// transaction that waits only a few seconds for a row held by another station.
 class MealCheckEngine
 {
 public:

@@ -3,6 +3,7 @@
 #include "FbConnection.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "Statements.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ QVariantList values(const MealRecord &r)
             nullable(r.LUNCHTIME), r.LUNCH, nullable(r.DINNERTIME), r.DINNER};
 }
 
-void execute(FbConnection &db, const QString &sql, const QVariantList &params)
-{
-    FbTransaction transaction = db.startTransaction();
-    FbStatement statement(transaction, sql);
-    for (int i = 0; i < params.size(); ++i)
-        statement.setValue(i, params[i]);
-    statement.execute(transaction);
-    transaction.commit();
-}
 
 QList<MealRecord> select(FbConnection &db, const QString &where, const QVariantList &params)
 {
@@ -76,13 +68,13 @@ std::optional<MealRecord> refresh(FbConnection &db, int customerId, int salesId)
 
 void insert(FbConnection &db, const MealRecord &record)
 {
-    execute(db, QStringLiteral("INSERT INTO TB_SALES (") + Columns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    ExecuteStatement(db, QStringLiteral("INSERT INTO TB_SALES (") + Columns + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             QVariantList{record.SALESIDNO} + values(record));
 }
 
 void update(FbConnection &db, const MealRecord &record, int oldSalesId)
 {
-    execute(db, QStringLiteral(
+    ExecuteStatement(db, QStringLiteral(
         "UPDATE TB_SALES SET SCUSTIDNO = ?, SDATE = ?, SYOIL = ?, BREAKFASTTIME = ?, BREAKFAST = ?, LUNCHTIME = ?,"
         " LUNCH = ?, DINNERTIME = ?, DINNER = ? WHERE SALESIDNO = ?"),
             values(record) + QVariantList{oldSalesId});
@@ -90,7 +82,7 @@ void update(FbConnection &db, const MealRecord &record, int oldSalesId)
 
 void remove(FbConnection &db, int salesId)
 {
-    execute(db, QStringLiteral("DELETE FROM TB_SALES WHERE SALESIDNO = ?"), {salesId});
+    ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SALES WHERE SALESIDNO = ?"), {salesId});
 }
 
 } // namespace MealHistory

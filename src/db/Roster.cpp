@@ -3,6 +3,7 @@
 #include "FbConnection.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "Statements.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ QVariantList valuesAfterId(const Student &s)
             s.MONYN, s.MONYOIL, s.LUNYN, s.LUNYOIL, s.DINYN, s.DINYOIL, s.PICINDX, s.DORMANCY, s.MEMO1};
 }
 
-void execute(FbConnection &db, const QString &sql, const QVariantList &values)
-{
-    FbTransaction transaction = db.startTransaction();
-    FbStatement statement(transaction, sql);
-    for (int i = 0; i < values.size(); ++i)
-        statement.setValue(i, values[i]);
-    statement.execute(transaction);
-    transaction.commit();
-}
 
 } // namespace
 
@@ -98,14 +90,14 @@ int nextId(FbConnection &db)
 
 void insert(FbConnection &db, const Student &student)
 {
-    execute(db, QStringLiteral("INSERT INTO TB_CUSTOMER(") + Columns
+    ExecuteStatement(db, QStringLiteral("INSERT INTO TB_CUSTOMER(") + Columns
                     + QStringLiteral(") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             QVariantList{student.CUSTOMERIDNO} + valuesAfterId(student));
 }
 
 void update(FbConnection &db, const Student &student, int oldCustomerId)
 {
-    execute(db, QStringLiteral(
+    ExecuteStatement(db, QStringLiteral(
         "UPDATE TB_CUSTOMER SET STDNO = ?, CARDNO = ?, CUSTNAME = ?, TEL = ?, HP = ?, FM = ?, GRADE = ?,"
         " CLASSROOM = ?, CLASSNO = ?, MAJOR = ?, MONYN = ?, MONYOIL = ?, LUNYN = ?, LUNYOIL = ?, DINYN = ?,"
         " DINYOIL = ?, PICINDX = ?, DORMANCY = ?, MEMO1 = ? WHERE CUSTOMERIDNO = ?"),
@@ -114,7 +106,7 @@ void update(FbConnection &db, const Student &student, int oldCustomerId)
 
 void remove(FbConnection &db, int customerId)
 {
-    execute(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = ?"), {customerId});
+    ExecuteStatement(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = ?"), {customerId});
 }
 
 void removeWithMeals(FbConnection &db, int customerId)

@@ -1,6 +1,6 @@
 #include "TodayStatus.h"
 
-#include "SelectRows.h"
+#include "Statements.h"
 
 namespace TodayStatus {
 

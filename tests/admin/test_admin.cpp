@@ -10,6 +10,7 @@
 #include "ScriptedUser.h"
 #include "TDm.h"
 #include "TFrmBrivoAdmin.h"
+#include "Statements.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 
@@ -28,23 +29,10 @@
 namespace {
 const QString Alias = QStringLiteral("zbtest_admin");
 
-void execute(FbConnection &db, const QString &sql, const QVariantList &params = {})
-{
-    FbTransaction transaction = db.startTransaction();
-    FbStatement statement(transaction, sql);
-    for (int i = 0; i < params.size(); ++i)
-        statement.setValue(i, params[i]);
-    statement.execute(transaction);
-    transaction.commit();
-}
 
 int count(FbConnection &db, const QString &sql)
 {
-    FbTransaction transaction = db.startTransaction();
-    FbStatement select(transaction, sql);
-    select.open(transaction);
-    select.fetch();
-    return select.asInt(0);
+    return SelectRows(db, sql).value(0).value(0).toInt();
 }
 } // namespace
 
@@ -102,23 +90,23 @@ private slots:
 
     void init()
     {
-        execute(m_db, QStringLiteral("DELETE FROM TB_SALES"));
-        execute(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_SALES"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER"));
         const char *const students[][3] = {{"101", "C101", "김민준"}, {"10", "C10", "이서연"}, {"102", "O'1", "김하늘"},
                                            {"103", "C103", "박지호"}};
         int id = 0;
         for (const auto &s : students)
-            execute(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, MONYN, DORMANCY, MEMO1)"
+            ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, MONYN, DORMANCY, MEMO1)"
                                          " VALUES (?, ?, ?, ?, 1, 0, ?)"),
                     {++id, QString::fromUtf8(s[0]), QString::fromUtf8(s[1]), QString::fromUtf8(s[2]),
                      QStringLiteral("메모 %1").arg(id)});
         // Today: two breakfasts and a lunch; earlier days for student 1.
-        execute(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFASTTIME, BREAKFAST, LUNCHTIME, LUNCH)"
+        ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFASTTIME, BREAKFAST, LUNCHTIME, LUNCH)"
                                      " VALUES (1, 1, CURRENT_DATE, '월', '07:30:00', 1, '12:00:00', 1)"));
-        execute(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFASTTIME, BREAKFAST)"
+        ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFASTTIME, BREAKFAST)"
                                      " VALUES (2, 2, CURRENT_DATE, '월', '07:40:00', 1)"));
         for (int day = 1; day <= 3; ++day)
-            execute(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, LUNCH) VALUES (?, 1, ?, '화', 1)"),
+            ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, LUNCH) VALUES (?, 1, ?, '화', 1)"),
                     {10 + day, QDate::currentDate().addDays(-day)});
         m_messages.clear();
         QFile::remove(m_folder.filePath(QStringLiteral("zelvobrivo.ini")));
@@ -215,7 +203,7 @@ private slots:
         shown.sort();
         QCOMPARE(numbers, shown);
         // 전체 열기 shows everyone again, read anew.
-        execute(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, DORMANCY) VALUES (9, '109', 'C109', '새학생', 0)"));
+        ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, DORMANCY) VALUES (9, '109', 'C109', '새학생', 0)"));
         admin->btnOpen->click();
         QCOMPARE(admin->shownStudents().size(), 5);
     }
@@ -227,7 +215,7 @@ private slots:
         QVERIFY(admin->mLog->isVisible());
         const quint16 port = admin->noticeListener()->port();
         QVERIFY(port != 0);
-        execute(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, DINNERTIME, DINNER) VALUES (20, 3, CURRENT_DATE, '월', '18:00:00', 1)"));
+        ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, DINNERTIME, DINNER) VALUES (20, 3, CURRENT_DATE, '월', '18:00:00', 1)"));
         QUdpSocket sender;
         for (const QByteArray &text : {QByteArray("data add"), QByteArray("Data Add\n")})
             sender.writeDatagram(text, QHostAddress::LocalHost, port);

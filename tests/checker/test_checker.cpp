@@ -9,6 +9,7 @@
 #include "TCardScanner.h"
 #include "TDm.h"
 #include "TFrmChecker.h"
+#include "Statements.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 #include "VerdictSound.h"
@@ -34,15 +35,6 @@ namespace {
 const QString Alias = QStringLiteral("zbtest_checker");
 const QString EveryDay = QStringLiteral("월화수목금토일");
 
-void execute(FbConnection &db, const QString &sql, const QVariantList &params = {})
-{
-    FbTransaction transaction = db.startTransaction();
-    FbStatement statement(transaction, sql);
-    for (int i = 0; i < params.size(); ++i)
-        statement.setValue(i, params[i]);
-    statement.execute(transaction);
-    transaction.commit();
-}
 
 // A serial line: the station opens one end, the test writes card bytes into the other.
 class PseudoTerminal
@@ -163,9 +155,9 @@ private slots:
 
     void init()
     {
-        execute(m_db, QStringLiteral("DELETE FROM TB_SALES"));
-        execute(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER"));
-        execute(m_db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_SALES"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
         const struct
         {
             int id;
@@ -181,7 +173,7 @@ private slots:
             {5, "00012345", "1005", "정하늘", 1, EveryDay, 0},
         };
         for (const auto &s : students)
-            execute(m_db, QStringLiteral(
+            ExecuteStatement(m_db, QStringLiteral(
                 "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, LUNYN, LUNYOIL, DORMANCY)"
                 " VALUES (?, ?, ?, ?, '3', '2', 7, ?, ?, ?)"),
                     {s.id, QLatin1String(s.stdNo), QLatin1String(s.card), QString::fromUtf8(s.name), s.lunch, s.days, s.dormancy});
@@ -266,7 +258,7 @@ private slots:
     void mealClock()
     {
         // Today's earlier lunch is listed when lunch begins; rest empties the list.
-        execute(m_db, QStringLiteral(
+        ExecuteStatement(m_db, QStringLiteral(
             "INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, LUNCHTIME, LUNCH) VALUES (1, 1, CURRENT_DATE, '월', '11:30:00', 1)"));
         m_now = QDateTime(QDate::currentDate(), QTime(11, 0, 0)); // a window end: rest
         startStation();
@@ -294,7 +286,7 @@ private slots:
 
     void mealTimesComeFromTheDatabase()
     {
-        execute(m_db, QStringLiteral(
+        ExecuteStatement(m_db, QStringLiteral(
             "INSERT INTO TB_SETUPTIME VALUES (1, '06:00:00', '08:00:00', '09:00:00', '10:00:00', '18:00:00', '19:00:00')"));
         m_now = QDateTime(QDate::currentDate(), QTime(9, 30, 0));
         startStation();
@@ -376,6 +368,7 @@ private slots:
         startStation(true);
         QCOMPARE(m_window->StatusDbConected->text(), QStringLiteral("연결 실패"));
         QCOMPARE(m_window->StatusIP->text(), QStringLiteral("접속IP:"));
+        QVERIFY(m_window->dspSaler->text().startsWith(QStringLiteral("고객지원(유료) : ")));
         m_tty->send("98765432\r");
         QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
         QCOMPARE(m_window->visitList()->visit(0).CUSTNAME, QStringLiteral("이름"));

@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
+#include "Statements.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 
@@ -53,12 +54,6 @@ void writeFile(const QString &path, const QByteArray &content)
     QCOMPARE(file.write(content), content.size());
 }
 
-void execute(FbConnection &db, const QString &sql)
-{
-    FbTransaction transaction = db.startTransaction();
-    db.executeImmediate(transaction, sql);
-    transaction.commit();
-}
 
 // "CARDNO\tSTDNO\tCUSTNAME" of the first student matching `condition` (test-written SQL).
 QStringList student(FbConnection &db, const QString &condition)
@@ -353,7 +348,7 @@ private slots:
         if (!m_seeded)
             QSKIP("no seeded database");
         FbConnection db = TestDatabase::connect(Alias);
-        execute(db, QStringLiteral("UPDATE TB_SETUPTIME SET MSTIME = '06:00:00', METIME = '09:00:00', LSTIME = '11:30:00',"
+        ExecuteStatement(db, QStringLiteral("UPDATE TB_SETUPTIME SET MSTIME = '06:00:00', METIME = '09:00:00', LSTIME = '11:30:00',"
                                    " LETIME = '13:00:00', DSTIME = '17:30:00', DETIME = '19:00:00'"));
         bool fromDatabase = false;
         QCOMPARE(times(LoadMealWindows(db, &fromDatabase)),
@@ -361,7 +356,7 @@ private slots:
         QVERIFY(fromDatabase);
 
         // Windows that never open: whatever the time, no meal runs and nothing is checked.
-        execute(db, QStringLiteral("UPDATE TB_SETUPTIME SET MSTIME = '00:00:00', METIME = '00:00:00', LSTIME = '00:00:00',"
+        ExecuteStatement(db, QStringLiteral("UPDATE TB_SETUPTIME SET MSTIME = '00:00:00', METIME = '00:00:00', LSTIME = '00:00:00',"
                                    " LETIME = '00:00:00', DSTIME = '00:00:00', DETIME = '00:00:00'"));
         const QString card = student(db, QStringLiteral("DORMANCY = 0 AND DINYN = 1")).value(0);
         const Run run = brivoctl(dbArgs({"check", card}));
@@ -372,7 +367,7 @@ private slots:
         FbConnection closed;
         QCOMPARE(times(LoadMealWindows(closed, &fromDatabase)), times(MealWindows::defaults()));
         QVERIFY(!fromDatabase);
-        execute(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
         QCOMPARE(times(LoadMealWindows(db, &fromDatabase)), times(MealWindows::defaults()));
         QVERIFY(!fromDatabase);
     }

@@ -5,6 +5,7 @@
 #include "FbTransaction.h"
 #include "KoreanWeekday.h"
 #include "MealCheckEngine.h"
+#include "Statements.h"
 #include "TestDatabase.h"
 
 #include <QTest>
@@ -27,19 +28,10 @@ struct Student
     int dormancy = 0;
 };
 
-void execute(FbConnection &db, const QString &sql, const QVariantList &params = {})
-{
-    FbTransaction transaction = db.startTransaction();
-    FbStatement statement(transaction, sql);
-    for (int i = 0; i < params.size(); ++i)
-        statement.setValue(i, params[i]);
-    statement.execute(transaction);
-    transaction.commit();
-}
 
 void addStudent(FbConnection &db, const Student &s)
 {
-    execute(db, QStringLiteral(
+    ExecuteStatement(db, QStringLiteral(
         "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, MONYN, MONYOIL,"
         " LUNYN, LUNYOIL, DINYN, DINYOIL, DORMANCY) VALUES (?, ?, ?, ?, '2', '3반', 17, 1, ?, ?, ?, 1, ?, ?)"),
             {s.id, s.stdNo, s.cardNo, QStringLiteral("학생%1").arg(s.id), EveryDay, s.lunchFlag, s.lunchDays,
@@ -86,8 +78,8 @@ private slots:
 
     void init()
     {
-        execute(m_db, QStringLiteral("DELETE FROM TB_SALES"));
-        execute(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_SALES"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER"));
     }
 
     void cleanupTestCase()
@@ -245,7 +237,7 @@ private slots:
             addStudent(m_db, {round, QStringLiteral("RACE%1").arg(round), QStringLiteral("R%1").arg(round)});
             // Every other student already had breakfast, so the race is on the update as well as the insert.
             if (round % 2 == 0)
-                execute(m_db, QStringLiteral(
+                ExecuteStatement(m_db, QStringLiteral(
                     "INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFAST) VALUES (GEN_ID(GEN_TB_SALES_IDNO, 1), ?, CURRENT_DATE, ?, 1)"),
                         {round, today()});
         }
@@ -335,7 +327,7 @@ private slots:
         engine.setErrorObserver([&observedLost](const FbError &error) { observedLost += error.isLostConnection(); });
         QCOMPARE(engine.CheckCard(QStringLiteral("NOBODY"), mpLunch).verdict, int(ckUnknownCard));
 
-        execute(m_db, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"));
         const CheckResult lost = engine.CheckCard(QStringLiteral("CARD1"), mpLunch);
         QCOMPARE(lost.verdict, int(ckDbError));
         QVERIFY(!lost.errorText.isEmpty());

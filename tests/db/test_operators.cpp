@@ -4,6 +4,7 @@
 #include "FbTransaction.h"
 #include "OperatorAccounts.h"
 #include "PasswordHash.h"
+#include "Statements.h"
 #include "TestDatabase.h"
 
 #include <QTest>
@@ -20,15 +21,6 @@ namespace {
 const QString Alias = QStringLiteral("zbtest_operators");
 const QString Master = QStringLiteral("마스터");
 
-void execute(FbConnection &db, const QString &sql, const QVariantList &values = {})
-{
-    FbTransaction transaction = db.startTransaction();
-    FbStatement statement(transaction, sql);
-    for (int i = 0; i < values.size(); ++i)
-        statement.setValue(i, values[i]);
-    statement.execute(transaction);
-    transaction.commit();
-}
 
 int addOperator(FbConnection &db, const QString &name, const QVariant &grade,
                 const QString &password = QStringLiteral("pw"))
@@ -68,7 +60,7 @@ private:
 
 private slots:
     void initTestCase() { m_db = TestDatabase::recreate(Alias); }
-    void init() { execute(m_db, QStringLiteral("DELETE FROM TB_USERLIST")); }
+    void init() { ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_USERLIST")); }
     void cleanupTestCase()
     {
         m_db.close();

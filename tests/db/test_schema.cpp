@@ -5,6 +5,7 @@
 #include "FbScript.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "Statements.h"
 #include "TestDatabase.h"
 
 #include <QTest>
@@ -28,12 +29,6 @@ QStringList rows(FbConnection &connection, const QString &sql)
     return lines;
 }
 
-void execute(FbConnection &connection, const QString &sql)
-{
-    FbTransaction transaction = connection.startTransaction();
-    connection.executeImmediate(transaction, sql);
-    transaction.commit();
-}
 
 // Field type codes of RDB$FIELDS: 7 SMALLINT, 8 INTEGER, 12 DATE, 13 TIME, 14 CHAR, 37 VARCHAR, 261 BLOB.
 const char *const ExpectedColumns[] = {
@@ -233,8 +228,8 @@ private slots:
 
     void dormancyDefaultsToDormant()
     {
-        execute(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME) VALUES (1, 'S1', 'C1', '가')"));
-        execute(m_db, QStringLiteral(
+        ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME) VALUES (1, 'S1', 'C1', '가')"));
+        ExecuteStatement(m_db, QStringLiteral(
             "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, DORMANCY) VALUES (2, 'S2', 'C2', '나', NULL)"));
         QCOMPARE(rows(m_db, QStringLiteral(
             "SELECT CUSTOMERIDNO, DORMANCY, CLASSNO, MONYN, PICINDX FROM TB_CUSTOMER ORDER BY 1")),
@@ -258,16 +253,16 @@ private slots:
     {
         QFETCH(QString, sql);
         if (rows(m_db, QStringLiteral("SELECT COUNT(*) FROM TB_SALES")) == QStringList{"0"})
-            execute(m_db, QStringLiteral(
+            ExecuteStatement(m_db, QStringLiteral(
                 "INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFAST) VALUES (1, 1, DATE '2026-12-14', '월', 1)"));
         try {
-            execute(m_db, sql);
+            ExecuteStatement(m_db, sql);
             QFAIL("the database accepted it");
         } catch (const FbError &error) {
             QVERIFY2(error.isUniqueViolation(), qPrintable(error.message()));
         }
         // Another day of the same student is a row of its own.
-        execute(m_db, QStringLiteral(
+        ExecuteStatement(m_db, QStringLiteral(
             "UPDATE OR INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL) VALUES (3, 1, DATE '2026-12-15', '화')"
             " MATCHING (SALESIDNO)"));
     }

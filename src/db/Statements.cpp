@@ -1,4 +1,4 @@
-#include "SelectRows.h"
+#include "Statements.h"
 
 #include "FbConnection.h"
 #include "FbStatement.h"
@@ -22,4 +22,15 @@ QList<QVariantList> SelectRows(FbConnection &db, const QString &sql, const QVari
     }
     transaction.commit();
     return rows;
+}
+
+qint64 ExecuteStatement(FbConnection &db, const QString &sql, const QVariantList &params)
+{
+    FbTransaction transaction = db.startTransaction();
+    FbStatement statement(transaction, sql);
+    for (int i = 0; i < params.size(); ++i)
+        statement.setValue(i, params[i]);
+    const qint64 changed = statement.execute(transaction);
+    transaction.commit();
+    return changed;
 }
