@@ -6,8 +6,12 @@
 #include "MealNoticeListener.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
+#include "StudentEdit.h"
 #include "TDm.h"
+#include "TFrmCustInfo.h"
 #include "TFrmLogIn.h"
+#include "TFrmTimeSetup.h"
+#include "TFrmUserList.h"
 #include "TodayStatus.h"
 #include "VersionText.h"
 
@@ -178,16 +182,22 @@ void TFrmBrivoAdmin::buildMenus()
     addItem(data, "MenuLoadStudentList", QStringLiteral("급식 명단 불러오기"), 1);
     addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), 3);
     QMenu *settings = topMenu("N13", QStringLiteral("환경 설정"));
-    addItem(settings, "N14", QStringLiteral("급식 시간 설정"), 1);
-    addItem(settings, "N15", QStringLiteral("관리자 설정"), 2);
+    connect(addItem(settings, "N14", QStringLiteral("급식 시간 설정"), 1), &QAction::triggered, this, [this] {
+        TFrmTimeSetup dialog(m_dm, this);
+        dialog.exec();
+    });
+    connect(addItem(settings, "N15", QStringLiteral("관리자 설정"), 2), &QAction::triggered, this, [this] {
+        TFrmUserList dialog(m_dm, this);
+        dialog.exec();
+    });
     QMenu *help = topMenu("MenuHelp", QStringLiteral("도움말"));
     addItem(help, "MenuAbout", QStringLiteral("프로그램 정보"), 0);
     addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드"), 0);
     addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), 0);
     connect(addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), 0), &QAction::triggered, this,
             &TFrmBrivoAdmin::MenuHorvikHomepageClick);
-    // The windows behind 보고서, 급식 명단 불러오기, 자료 백업, the two settings, 프로그램 정보 and the
-    // update items come with their own windows; until then the items keep their rights and do nothing.
+    // The windows behind 보고서, 급식 명단 불러오기, 자료 백업, 프로그램 정보 and the update items come
+    // with their own windows; until then the items keep their rights and do nothing.
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -269,9 +279,10 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
     btnEdit = button("btnEdit", QStringLiteral("수정"));
     btnDelete = button("btnDelete", QStringLiteral("삭제"));
     btnOpen = button("btnOpen", QStringLiteral("전체 열기"));
+    connect(btnAdd, &QPushButton::clicked, this, &TFrmBrivoAdmin::btnAddClick);
+    connect(btnEdit, &QPushButton::clicked, this, &TFrmBrivoAdmin::btnEditClick);
     connect(btnDelete, &QPushButton::clicked, this, &TFrmBrivoAdmin::btnDeleteClick);
     connect(btnOpen, &QPushButton::clicked, this, &TFrmBrivoAdmin::openRoster);
-    // 추가 and 수정 open the student editor, which comes with its own window.
 
     auto *searches = new QGridLayout;
     const auto searchBox = [this, side, searches](const char *name, const QString &caption, int column, RosterSearch kind) {
@@ -524,6 +535,77 @@ void TFrmBrivoAdmin::loadHistory()
         }
     }
     visitModel->setRows(rows);
+}
+
+void TFrmBrivoAdmin::btnAddClick()
+{
+    const Student *current = studentAt(DBGridCust->currentIndex().row());
+    TFrmCustInfo editor(m_dm, current ? *current : Student(), this);
+    Student blank;
+    blank.MONYN = blank.LUNYN = blank.DINYN = QVariant(); // no subscription until ticked
+    blank.MONYOIL = blank.LUNYOIL = blank.DINYOIL = EveryWeekday;
+    blank.DORMANCY = 0;
+    editor.appendStudent(blank);
+    if (editor.exec() == QDialog::Accepted && editor.isSaved())
+        showSavedStudent(editor.student());
+}
+
+void TFrmBrivoAdmin::btnEditClick()
+{
+    const Student *current = studentAt(DBGridCust->currentIndex().row());
+    if (!current || !m_dm.isConnected())
+        return;
+    const QString caption = QStringLiteral("학생 정보 수정");
+    std::unique_ptr<StudentEditLock> lock;
+    Student student = *current;
+    try {
+        lock = std::make_unique<StudentEditLock>(m_dm.Database(), current->CUSTOMERIDNO);
+        // The row as stored now, so that nothing another console saved before is overwritten.
+        if (lock->found())
+            if (const std::optional<Student> stored = Roster::refresh(m_dm.Database(), current->CUSTOMERIDNO))
+                student = *stored;
+    } catch (const FbError &error) {
+        if (error.isUpdateConflict())
+            showMessage(QMessageBox::Warning, caption, QStringLiteral("다른 관리자가 수정 중인 학생입니다."));
+        else
+            reportError(error);
+        return;
+    }
+    if (!lock->found()) {
+        showMessage(QMessageBox::Warning, caption,
+                    QStringLiteral("선택한 학생이 삭제되었습니다. 전체 열기로 명단을 다시 읽으세요."));
+        return;
+    }
+    TFrmCustInfo editor(m_dm, student, this);
+    editor.editStudent(std::move(lock));
+    if (editor.exec() == QDialog::Accepted && editor.isSaved())
+        showSavedStudent(editor.student());
+}
+
+// The saved row replaces its old one (or is added) without reading the roster again; a student
+// saved as dormant leaves the active roster.
+void TFrmBrivoAdmin::showSavedStudent(const Student &student)
+{
+    const bool dormant = !student.DORMANCY.isNull() && student.DORMANCY.toInt() != 0;
+    for (QList<Student> *list : {&m_roster, &m_shown}) {
+        const auto at = std::find_if(list->begin(), list->end(),
+                                     [&student](const Student &s) { return s.CUSTOMERIDNO == student.CUSTOMERIDNO; });
+        if (dormant) {
+            if (at != list->end())
+                list->erase(at);
+        } else if (at != list->end()) {
+            *at = student;
+        } else {
+            list->append(student);
+        }
+    }
+    showRoster();
+    for (int row = 0; row < rosterModel->rowCount(); ++row) {
+        if (rosterModel->value(row, QStringLiteral("STDNO")).toString() == student.STDNO) {
+            DBGridCust->selectRow(row);
+            break;
+        }
+    }
 }
 
 void TFrmBrivoAdmin::btnDeleteClick()

@@ -51,6 +51,8 @@ public:
     void openStatus();      // (re)reads today's meal records and the head counts
     void openRoster();      // (re)reads the roster, filter off
     void search(RosterSearch kind, const QString &text);
+    void btnAddClick();
+    void btnEditClick();
     void btnDeleteClick();
     void MenuDeleteVisitClick();
     void MenuLogOffClick();
@@ -90,6 +92,7 @@ private:
     void showRoster();
     void loadHistory();
     const Student *studentAt(int row) const;
+    void showSavedStudent(const Student &student);
     void reportError(const std::exception &error);
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
     bool ask(const QString &caption, const QString &text);

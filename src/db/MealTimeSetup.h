@@ -8,3 +8,20 @@ class FbConnection;
 // read-only transaction of its own, or MealWindows::defaults() when the table holds no row or the
 // read fails. Never throws; `fromDatabase` tells which of the two it is.
 MealWindows LoadMealWindows(FbConnection &db, bool *fromDatabase = nullptr);
+
+// The row the meal time dialog edits: its key, as read, and its six times.
+struct MealTimeRow
+{
+    int timeIdNo = 1;
+    MealWindows windows = MealWindows::defaults();
+};
+
+// The first row of TB_SETUPTIME as the server returns it. On an empty table the default row
+// (TIMEIDNO 1, MealWindows::defaults()) is inserted and committed first; `created` tells so.
+// Errors are FbError.
+MealTimeRow OpenMealTimeRow(FbConnection &db, bool *created = nullptr);
+
+// Writes the six times to the row keyed by `row.timeIdNo`, committed at once; the key itself is
+// never changed and the times are stored as given (a start after its end included). False when no
+// row carries that key any more. Errors are FbError.
+bool SaveMealTimeRow(FbConnection &db, const MealTimeRow &row);

@@ -8,11 +8,19 @@
 
 #include <ibase.h>
 
+#include <stdexcept>
+
 namespace {
 
 // USERIDNO of the claim row ensureMaster inserts and deletes again before committing. Real ids
 // come from GEN_TB_USERLIST_IDNO and are positive.
 constexpr int ClaimId = -1;
+
+// An empty name binds NULL so that the table's NOT NULL refuses it with the server's own text.
+QVariant nameValue(const QString &name)
+{
+    return name.isEmpty() ? QVariant() : QVariant(name);
+}
 
 } // namespace
 
@@ -28,6 +36,73 @@ QStringList names(FbConnection &db)
         result << select.asString(0);
     transaction.commit();
     return result;
+}
+
+QList<OperatorRow> list(FbConnection &db)
+{
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
+    FbStatement select(transaction, QStringLiteral(
+        "SELECT USERIDNO, USERNAME, USERGRADE FROM TB_USERLIST ORDER BY USERNAME, USERIDNO"));
+    select.open(transaction);
+    QList<OperatorRow> result;
+    while (select.fetch())
+        result << OperatorRow{select.asInt(0), select.asString(1), select.asInt(2)};
+    transaction.commit();
+    return result;
+}
+
+int add(FbConnection &db, const QString &name, int grade, const QString &password)
+{
+    if (password.isEmpty())
+        throw std::invalid_argument("an operator needs a password");
+    const QString hash = hashPassword(password); // before the transaction: hashing takes a while
+
+    FbTransaction transaction = db.startTransaction();
+    FbStatement next(transaction, QStringLiteral("SELECT GEN_ID(GEN_TB_USERLIST_IDNO, 1) FROM RDB$DATABASE"));
+    next.open(transaction);
+    next.fetch();
+    const int id = next.asInt(0);
+    next.close();
+
+    FbStatement insert(transaction, QStringLiteral(
+        "INSERT INTO TB_USERLIST(USERIDNO, USERNAME, USERPWD, USERGRADE) VALUES(?, ?, ?, ?)"));
+    insert.setInt(0, id);
+    insert.setValue(1, nameValue(name));
+    insert.setText(2, hash);
+    insert.setInt(3, grade);
+    insert.execute(transaction);
+    transaction.commit();
+    return id;
+}
+
+bool update(FbConnection &db, int id, const QString &name, int grade, const QString &newPassword)
+{
+    const QString hash = newPassword.isEmpty() ? QString() : hashPassword(newPassword);
+
+    FbTransaction transaction = db.startTransaction();
+    FbStatement statement(transaction, hash.isEmpty()
+        ? QStringLiteral("UPDATE TB_USERLIST SET USERNAME = ?, USERGRADE = ? WHERE USERIDNO = ?")
+        : QStringLiteral("UPDATE TB_USERLIST SET USERNAME = ?, USERGRADE = ?, USERPWD = ? WHERE USERIDNO = ?"));
+    int index = 0;
+    statement.setValue(index++, nameValue(name));
+    statement.setInt(index++, grade);
+    if (!hash.isEmpty())
+        statement.setText(index++, hash);
+    statement.setInt(index, id);
+    const qint64 changed = statement.execute(transaction);
+    transaction.commit();
+    return changed > 0;
+}
+
+bool remove(FbConnection &db, int id)
+{
+    FbTransaction transaction = db.startTransaction();
+    FbStatement statement(transaction, QStringLiteral("DELETE FROM TB_USERLIST WHERE USERIDNO = ? AND USERNAME <> ?"));
+    statement.setInt(0, id);
+    statement.setText(1, MasterName);
+    const qint64 changed = statement.execute(transaction);
+    transaction.commit();
+    return changed > 0;
 }
 
 bool ensureMaster(FbConnection &db, const QString &initialPassword)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,14 @@ struct Operator
     int grade = 0; // NULL reads as 0
 };
 
+// One operator as the management list shows it: no password.
+struct OperatorRow
+{
+    int id = 0;
+    QString name;
+    int grade = 0; // NULL reads as 0
+};
+
 // Every operator name, in the order the server returns them.
 QStringList names(FbConnection &db);
 
@@ -35,6 +44,21 @@ bool ensureMaster(FbConnection &db, const QString &initialPassword);
 
 // The first operator returned whose name equals `name` exactly (case and blanks count).
 std::optional<Operator> find(FbConnection &db, const QString &name);
+
+// Every operator in name order (ties by id).
+QList<OperatorRow> list(FbConnection &db);
+
+// Adds an operator with an id from GEN_TB_USERLIST_IDNO and the password hashed; returns the id.
+// An empty name is stored as NULL, which the table refuses (FbError). Throws
+// std::invalid_argument for an empty password: an operator always has one.
+int add(FbConnection &db, const QString &name, int grade, const QString &password);
+
+// Changes an operator's name and grade, and the stored hash only when `newPassword` is not empty.
+// An empty name is refused as in add(). False when no operator has that id.
+bool update(FbConnection &db, int id, const QString &name, int grade, const QString &newPassword = QString());
+
+// Deletes an operator; the master account is never deleted. False when nothing was deleted.
+bool remove(FbConnection &db, int id);
 
 // The outcome of logging in as `account` with `password`. A stored value that is not a valid
 // hash never matches.

@@ -11,6 +11,11 @@ const QString Columns = QStringLiteral(
     "CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, TEL, HP, FM, GRADE, CLASSROOM, CLASSNO, MAJOR, MONYN, MONYOIL, LUNYN,"
     " LUNYOIL, DINYN, DINYOIL, PICINDX, DORMANCY, MEMO1");
 
+const QString UpdateStatement = QStringLiteral(
+    "UPDATE TB_CUSTOMER SET STDNO = ?, CARDNO = ?, CUSTNAME = ?, TEL = ?, HP = ?, FM = ?, GRADE = ?,"
+    " CLASSROOM = ?, CLASSNO = ?, MAJOR = ?, MONYN = ?, MONYOIL = ?, LUNYN = ?, LUNYOIL = ?, DINYN = ?,"
+    " DINYOIL = ?, PICINDX = ?, DORMANCY = ?, MEMO1 = ? WHERE CUSTOMERIDNO = ?");
+
 Student readStudent(const FbStatement &row)
 {
     Student s;
@@ -95,13 +100,20 @@ void insert(FbConnection &db, const Student &student)
             QVariantList{student.CUSTOMERIDNO} + valuesAfterId(student));
 }
 
+void update(FbTransaction &transaction, const Student &student, int oldCustomerId)
+{
+    FbStatement statement(transaction, UpdateStatement);
+    const QVariantList values = valuesAfterId(student) + QVariantList{oldCustomerId};
+    for (int i = 0; i < values.size(); ++i)
+        statement.setValue(i, values[i]);
+    statement.execute(transaction);
+}
+
 void update(FbConnection &db, const Student &student, int oldCustomerId)
 {
-    ExecuteStatement(db, QStringLiteral(
-        "UPDATE TB_CUSTOMER SET STDNO = ?, CARDNO = ?, CUSTNAME = ?, TEL = ?, HP = ?, FM = ?, GRADE = ?,"
-        " CLASSROOM = ?, CLASSNO = ?, MAJOR = ?, MONYN = ?, MONYOIL = ?, LUNYN = ?, LUNYOIL = ?, DINYN = ?,"
-        " DINYOIL = ?, PICINDX = ?, DORMANCY = ?, MEMO1 = ? WHERE CUSTOMERIDNO = ?"),
-            valuesAfterId(student) + QVariantList{oldCustomerId});
+    FbTransaction transaction = db.startTransaction();
+    update(transaction, student, oldCustomerId);
+    transaction.commit();
 }
 
 void remove(FbConnection &db, int customerId)

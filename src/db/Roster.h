@@ -7,6 +7,7 @@
 #include <optional>
 
 class FbConnection;
+class FbTransaction;
 
 // One row of TB_CUSTOMER, with the columns in the roster's order. Integers that may be NULL in the
 // table are kept as QVariant so that NULL survives a round trip.
@@ -43,6 +44,8 @@ std::optional<Student> refresh(FbConnection &db, int customerId); // nullopt whe
 int nextId(FbConnection &db);                                      // GEN_TB_CUSTOMER_IDNO
 void insert(FbConnection &db, const Student &student);
 void update(FbConnection &db, const Student &student, int oldCustomerId);
+// The same update inside a transaction the caller holds (the protected edit); not committed here.
+void update(FbTransaction &transaction, const Student &student, int oldCustomerId);
 void remove(FbConnection &db, int customerId);
 // The student and every meal row of theirs, in one transaction: both go or neither does.
 void removeWithMeals(FbConnection &db, int customerId);
