@@ -481,9 +481,12 @@ void TFrmBrivoAdmin::showRoster()
     for (const Student &student : std::as_const(m_shown))
         rows << rosterRow(student);
     rosterModel->setRows(rows);
-    if (!m_shown.isEmpty())
+    // New rows leave no current row, so selecting the first one reports the change (and loads
+    // its history) once; an empty roster empties the memo and the history here.
+    if (m_shown.isEmpty())
+        selectStudent(-1);
+    else
         DBGridCust->selectRow(0);
-    selectStudent(m_shown.isEmpty() ? -1 : 0);
 }
 
 // In memory, on the roster as read; only the last search counts.

@@ -88,7 +88,27 @@ FbStatement::FbStatement(FbTransaction &transaction, const QString &sql)
     }
     m_parameters.resize(m_inputMetadata->getCount(&status));
     m_row.resize(m_outputMetadata->getMessageLength(&status));
-    m_blobs.resize(m_outputMetadata->getCount(&status));
+    // The columns' descriptions, read once: reading a row must not ask the client library again.
+    const unsigned columns = m_outputMetadata->getCount(&status);
+    m_columns.resize(columns);
+    for (unsigned i = 0; i < columns; ++i) {
+        Column &c = m_columns[i];
+        c.type = m_outputMetadata->getType(&status, i) & ~1u;
+        c.subType = m_outputMetadata->getSubType(&status, i);
+        c.length = m_outputMetadata->getLength(&status, i);
+        c.scale = m_outputMetadata->getScale(&status, i);
+        c.charset = m_outputMetadata->getCharSet(&status, i);
+        c.offset = m_outputMetadata->getOffset(&status, i);
+        c.nullOffset = m_outputMetadata->getNullOffset(&status, i);
+        c.alias = QString::fromUtf8(m_outputMetadata->getAlias(&status, i));
+        c.field = QString::fromUtf8(m_outputMetadata->getField(&status, i));
+    }
+    m_blobs.resize(columns);
+    if (status.failed()) {
+        FbError error = FbError::fromStatus(&status);
+        release();
+        throw error;
+    }
 }
 
 FbStatement::~FbStatement()
@@ -105,6 +125,8 @@ FbStatement::FbStatement(FbStatement &&other) noexcept
     , m_parameters(std::move(other.m_parameters))
     , m_row(std::move(other.m_row))
     , m_blobs(std::move(other.m_blobs))
+    , m_columns(std::move(other.m_columns))
+    , m_fetchStatus(std::move(other.m_fetchStatus))
     , m_hasRow(std::exchange(other.m_hasRow, false))
     , m_type(other.m_type)
 {
@@ -122,6 +144,8 @@ FbStatement &FbStatement::operator=(FbStatement &&other) noexcept
         m_parameters = std::move(other.m_parameters);
         m_row = std::move(other.m_row);
         m_blobs = std::move(other.m_blobs);
+        m_columns = std::move(other.m_columns);
+        m_fetchStatus = std::move(other.m_fetchStatus);
         m_hasRow = std::exchange(other.m_hasRow, false);
         m_type = other.m_type;
     }
@@ -397,7 +421,11 @@ bool FbStatement::fetch()
     m_hasRow = false;
     if (!m_cursor)
         return false;
-    FbClient::Status status;
+    // One status holder for every row of the cursor.
+    if (!m_fetchStatus)
+        m_fetchStatus = std::make_unique<FbClient::Status>();
+    FbClient::Status &status = *m_fetchStatus;
+    status.clear();
     const int result = m_cursor->fetchNext(&status, m_row.data());
     if (status.failed()) {
         FbError error = FbError::fromStatus(&status);
@@ -428,16 +456,13 @@ void FbStatement::close()
 
 void FbStatement::loadBlobs(FbTransaction &transaction)
 {
-    FbClient::Status status;
-    const unsigned count = m_outputMetadata->getCount(&status);
-    for (unsigned i = 0; i < count; ++i) {
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &c = m_columns[i];
         m_blobs[i] = QByteArray();
-        if ((m_outputMetadata->getType(&status, i) & ~1u) != SQL_BLOB)
+        if (c.type != SQL_BLOB || readAs<short>(m_row.data() + c.nullOffset) != 0)
             continue;
-        const auto nullFlag = readAs<short>(m_row.data() + m_outputMetadata->getNullOffset(&status, i));
-        if (nullFlag != 0)
-            continue;
-        ISC_QUAD id = readAs<ISC_QUAD>(m_row.data() + m_outputMetadata->getOffset(&status, i));
+        FbClient::Status status;
+        ISC_QUAD id = readAs<ISC_QUAD>(m_row.data() + c.offset);
         IBlob *blob = transaction.connection().handle()->openBlob(&status, transaction.handle(), &id, 0, nullptr);
         status.check();
         QByteArray data("");
@@ -463,28 +488,22 @@ void FbStatement::loadBlobs(FbTransaction &transaction)
 
 int FbStatement::columnCount() const
 {
-    FbClient::Status status;
-    return static_cast<int>(m_outputMetadata->getCount(&status));
+    return static_cast<int>(m_columns.size());
 }
 
 QString FbStatement::columnName(int column) const
 {
     if (column < 0 || column >= columnCount())
         return {};
-    FbClient::Status status;
-    return QString::fromUtf8(m_outputMetadata->getAlias(&status, static_cast<unsigned>(column)));
+    return m_columns[size_t(column)].alias;
 }
 
 int FbStatement::column(const QString &name) const
 {
-    const int count = columnCount();
-    FbClient::Status status;
-    for (int i = 0; i < count; ++i) {
-        const auto index = static_cast<unsigned>(i);
-        if (name.compare(QString::fromUtf8(m_outputMetadata->getAlias(&status, index)), Qt::CaseInsensitive) == 0
-            || name.compare(QString::fromUtf8(m_outputMetadata->getField(&status, index)), Qt::CaseInsensitive) == 0)
-            return i;
-    }
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (name.compare(m_columns[i].alias, Qt::CaseInsensitive) == 0
+            || name.compare(m_columns[i].field, Qt::CaseInsensitive) == 0)
+            return int(i);
     throw FbError(QStringLiteral("No column named %1").arg(name));
 }
 
@@ -505,13 +524,11 @@ void FbStatement::wrongType(int column, const char *wanted) const
 const unsigned char *FbStatement::columnData(int column, unsigned *type) const
 {
     checkColumn(column);
-    FbClient::Status status;
-    const auto index = static_cast<unsigned>(column);
-    *type = m_outputMetadata->getType(&status, index) & ~1u;
-    const auto nullFlag = readAs<short>(m_row.data() + m_outputMetadata->getNullOffset(&status, index));
-    if (nullFlag != 0)
+    const Column &c = m_columns[size_t(column)];
+    *type = c.type;
+    if (readAs<short>(m_row.data() + c.nullOffset) != 0)
         return nullptr;
-    return m_row.data() + m_outputMetadata->getOffset(&status, index);
+    return m_row.data() + c.offset;
 }
 
 bool FbStatement::isNull(int column) const
@@ -526,8 +543,7 @@ qint64 FbStatement::asInt64(int column) const
     const unsigned char *data = columnData(column, &type);
     if (!data)
         return 0;
-    FbClient::Status status;
-    const int scale = m_outputMetadata->getScale(&status, static_cast<unsigned>(column));
+    const int scale = m_columns[size_t(column)].scale;
     qint64 value = 0;
     switch (type) {
     case SQL_SHORT: value = readAs<ISC_SHORT>(data); break;
@@ -561,8 +577,7 @@ double FbStatement::asDouble(int column) const
     const unsigned char *data = columnData(column, &type);
     if (!data)
         return 0.0;
-    FbClient::Status status;
-    const int scale = m_outputMetadata->getScale(&status, static_cast<unsigned>(column));
+    const int scale = m_columns[size_t(column)].scale;
     double value = 0.0;
     switch (type) {
     case SQL_FLOAT: return readAs<float>(data);
@@ -582,16 +597,15 @@ QString FbStatement::asString(int column) const
     const unsigned char *data = columnData(column, &type);
     if (!data)
         return {};
-    FbClient::Status status;
-    const auto index = static_cast<unsigned>(column);
-    const unsigned charset = m_outputMetadata->getCharSet(&status, index);
+    const auto index = static_cast<size_t>(column);
+    const unsigned charset = m_columns[index].charset;
     const auto decode = [charset](const char *bytes, qsizetype length) {
         return charset == CharsetOctets ? QString::fromLatin1(bytes, length) : QString::fromUtf8(bytes, length);
     };
     switch (type) {
     case SQL_TEXT: {
         // CHAR columns come padded with blanks to their full byte length.
-        qsizetype length = m_outputMetadata->getLength(&status, index);
+        qsizetype length = m_columns[index].length;
         const auto *bytes = reinterpret_cast<const char *>(data);
         while (length > 0 && bytes[length - 1] == ' ')
             --length;
@@ -602,7 +616,7 @@ QString FbStatement::asString(int column) const
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-        if (m_outputMetadata->getScale(&status, index) < 0)
+        if (m_columns[index].scale < 0)
             return QString::number(asDouble(column));
         return QString::number(asInt64(column));
     case SQL_FLOAT:
@@ -674,8 +688,7 @@ QVariant FbStatement::value(int column) const
     unsigned type = 0;
     if (!columnData(column, &type))
         return {};
-    FbClient::Status status;
-    const bool scaled = m_outputMetadata->getScale(&status, static_cast<unsigned>(column)) < 0;
+    const bool scaled = m_columns[size_t(column)].scale < 0;
     switch (type) {
     case SQL_SHORT:
     case SQL_LONG: return scaled ? QVariant(asDouble(column)) : QVariant(asInt(column));
@@ -687,12 +700,7 @@ QVariant FbStatement::value(int column) const
     case SQL_TYPE_DATE: return asDate(column);
     case SQL_TYPE_TIME: return asTime(column);
     case SQL_TIMESTAMP: return asTimestamp(column);
-    case SQL_BLOB: {
-        FbClient::Status subStatus;
-        if (m_outputMetadata->getSubType(&subStatus, static_cast<unsigned>(column)) == 1)
-            return asString(column);
-        return asBlob(column);
-    }
+    case SQL_BLOB: return m_columns[size_t(column)].subType == 1 ? QVariant(asString(column)) : QVariant(asBlob(column));
     default: return asString(column);
     }
 }

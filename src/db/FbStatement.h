@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QVariant>
 
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,10 @@ class IResultSet;
 
 class FbConnection;
 class FbTransaction;
+
+namespace FbClient {
+class Status;
+}
 
 // A prepared statement with typed parameters (0-based, bound by position) and typed columns.
 // Prepare once and run it in as many transactions as needed; parameters keep their values until
@@ -93,6 +98,20 @@ private:
     std::vector<Value> m_parameters;
     std::vector<unsigned char> m_row;
     std::vector<QByteArray> m_blobs; // blob columns of the current row, read with the row
+    struct Column
+    {
+        unsigned type = 0; // without the nullable bit
+        int subType = 0;
+        unsigned length = 0;
+        int scale = 0;
+        unsigned charset = 0;
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+        QString alias;
+        QString field;
+    };
+    std::vector<Column> m_columns;
+    std::unique_ptr<FbClient::Status> m_fetchStatus;
     bool m_hasRow = false;
     unsigned m_type = 0;
 };
