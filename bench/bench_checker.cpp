@@ -136,10 +136,12 @@ Station::Station()
     const QString reader = m_folder.filePath(QStringLiteral("ttyReader"));
     m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + station,
                                             QStringLiteral("pty,raw,echo=0,link=") + reader});
+    if (!m_socat.waitForStarted())
+        fail(QStringLiteral("socat did not start: %1").arg(m_socat.errorString()));
     for (int i = 0; i < 250 && !(QFile::exists(station) && QFile::exists(reader)); ++i)
         QThread::msleep(20);
     if (!QFile::exists(station) || !QFile::exists(reader))
-        fail(QStringLiteral("socat made no pseudo-terminal pair: %1").arg(m_socat.errorString()));
+        fail(QStringLiteral("socat made no pseudo-terminal pair"));
     // Kept open: a reader is plugged in once, not per card.
     m_readerFd = ::open(QFile::encodeName(reader).constData(), O_WRONLY | O_NOCTTY);
     if (m_readerFd < 0)
@@ -259,7 +261,9 @@ struct Bench
 };
 
 std::unique_ptr<Bench> g_bench;
-std::optional<std::string> g_benchFailure; // a failed set-up is not tried again
+// A failed set-up is not tried again.
+std::optional<std::string> g_benchFailure;
+std::optional<std::string> g_stationFailure;
 
 Bench &bench()
 {
@@ -284,11 +288,13 @@ Bench &bench()
 Station &station()
 {
     Bench &b = bench();
+    if (g_stationFailure)
+        throw std::runtime_error(*g_stationFailure);
     if (!b.station) {
         try {
             b.station = std::make_unique<Station>();
         } catch (const std::exception &error) {
-            g_benchFailure = error.what();
+            g_stationFailure = error.what();
             throw;
         }
     }
@@ -390,12 +396,16 @@ void runSingle(benchmark::State &state, const std::function<Way()> &make, Case c
     guarded(state, [&] {
         Way way = make();
         prepare(way, c);
+        std::vector<double> shown;
         std::vector<double> painted;
         for (auto _ : state) {
             const Station::Times times = checkNext(way, c);
             state.SetIterationTime(times.shownMicros / 1e6);
+            shown.push_back(times.shownMicros);
             painted.push_back(times.paintedMicros);
         }
+        // The mean (the time column) follows the machine's worst moments; the median is the usual card.
+        state.counters["median_us"] = median(shown);
         if (way.kind == "screen")
             state.counters["painted_us"] = median(painted);
     });
