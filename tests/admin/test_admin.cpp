@@ -55,12 +55,7 @@ private:
         WriteRunMode(conf, !shared);
         TDbInfo::SaveDatabaseInfo(conf, {}, QStringLiteral("127.0.0.1"), QStringLiteral("SYSDBA"),
                                   TestServer::sysdbaPassword(), TestServer::port());
-        TDm::Options options;
-        options.applicationTitle = QStringLiteral("학교 급식 관리자 프로그램");
-        options.alias = Alias;
-        options.databaseFile = TestServer::databaseFile(Alias);
-        options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
-        options.lockFolder = m_locks.path();
+        const TDm::Options options = TestDatabase::dataModuleOptions(Alias, QStringLiteral("학교 급식 관리자 프로그램"), m_locks.path());
         m_dm.reset();
         m_dm = std::make_unique<TDm>(m_folder.path(), m_user, options);
         if (!m_dm->load())

@@ -146,13 +146,7 @@ private:
         QVERIFY(TDbInfo::SaveDatabaseInfo(conf, QStringLiteral("server"), QStringLiteral("127.0.0.1"),
                                           QStringLiteral("SYSDBA"), TestServer::sysdbaPassword(), TestServer::port()));
         QVERIFY(WriteRunMode(conf, false));
-        TDm::Options options;
-        options.applicationTitle = QStringLiteral("학교급식 관리자 프로그램");
-        options.alias = Alias;
-        options.databaseFile = TestServer::databaseFile(Alias);
-        options.localAddress = [] { return QStringLiteral("127.0.0.1"); };
-        options.settingsPauseMs = 0;
-        options.lockFolder = m_locks.path();
+        const TDm::Options options = TestDatabase::dataModuleOptions(Alias, QStringLiteral("학교급식 관리자 프로그램"), m_locks.path());
         m_dm = std::make_unique<TDm>(m_folder->path(), *m_user, options);
         QVERIFY(m_dm->load());
         QVERIFY(m_dm->isConnected());

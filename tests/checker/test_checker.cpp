@@ -101,12 +101,7 @@ private:
         if (!standAlone)
             QVERIFY(TDbInfo::SaveDatabaseInfo(conf(), {}, QStringLiteral("127.0.0.1"), QStringLiteral("SYSDBA"),
                                               TestServer::sysdbaPassword(), TestServer::port()));
-        TDm::Options options;
-        options.applicationTitle = QStringLiteral("학교 급식  체크 프로그램");
-        options.alias = Alias;
-        options.databaseFile = TestServer::databaseFile(Alias);
-        options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
-        options.lockFolder = m_locks.path();
+        const TDm::Options options = TestDatabase::dataModuleOptions(Alias, QStringLiteral("학교 급식  체크 프로그램"), m_locks.path());
         m_dm = std::make_unique<TDm>(m_folder->path(), m_user, options);
         QVERIFY(m_dm->load());
 

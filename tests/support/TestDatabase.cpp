@@ -46,4 +46,16 @@ FbConnection connect(const QString &alias)
     return connection;
 }
 
+TDm::Options dataModuleOptions(const QString &alias, const QString &applicationTitle, const QString &lockFolder)
+{
+    TDm::Options options;
+    options.applicationTitle = applicationTitle;
+    options.alias = alias;
+    options.databaseFile = TestServer::databaseFile(alias);
+    options.localAddress = [] { return QStringLiteral("127.0.0.1"); };
+    options.settingsPauseMs = 0;
+    options.lockFolder = lockFolder;
+    return options;
+}
+
 } // namespace TestDatabase

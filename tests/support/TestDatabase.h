@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FbConnection.h"
+#include "TDm.h"
 
 #include <QString>
 
@@ -17,5 +18,9 @@ FbConnection recreate(const QString &alias);
 
 // Connects to the alias's existing database.
 FbConnection connect(const QString &alias);
+
+// Data-module options for a program under test: the test alias and its existing database file (so
+// nothing is created), no pause after the settings dialog, a lock folder of the test's own.
+TDm::Options dataModuleOptions(const QString &alias, const QString &applicationTitle, const QString &lockFolder);
 
 } // namespace TestDatabase
