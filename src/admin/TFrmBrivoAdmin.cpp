@@ -6,6 +6,7 @@
 #include "MealNoticeListener.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
+#include "StatusPanes.h"
 #include "StudentEdit.h"
 #include "TDm.h"
 #include "TFrmCustInfo.h"
@@ -337,25 +338,12 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
 
 void TFrmBrivoAdmin::buildStatusBar()
 {
-    const auto pane = [this](const char *name, int width) {
-        auto *label = new QLabel(this);
-        label->setObjectName(QLatin1String(name));
-        if (width > 0)
-            label->setMinimumWidth(width);
-        return label;
-    };
-    StatusIP = pane("StatusIP", 124);
-    StatusDbConected = pane("StatusDbConected", 107);
-    dspLogin = pane("dspLogin", 120);
-    dspSaler = pane("dspSaler", 0);
-    Verinfo = pane("Verinfo", 190);
-    logView = pane("logView", 21);
-    logView->setText(QStringLiteral("?"));
-    logView->setAlignment(Qt::AlignCenter);
-    QFont bold = logView->font();
-    bold.setBold(true);
-    logView->setFont(bold);
-    logView->installEventFilter(this);
+    StatusIP = StatusPane(this, "StatusIP", 124);
+    StatusDbConected = StatusPane(this, "StatusDbConected", 107);
+    dspLogin = StatusPane(this, "dspLogin", 120);
+    dspSaler = StatusPane(this, "dspSaler", 0);
+    Verinfo = StatusPane(this, "Verinfo", 190);
+    logView = LogViewPane(this, this);
     statusBar()->addWidget(StatusIP);
     statusBar()->addWidget(StatusDbConected);
     statusBar()->addWidget(dspLogin);

@@ -8,6 +8,7 @@
 #include "MealTimeSetup.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
+#include "StatusPanes.h"
 #include "TCardScanner.h"
 #include "TDm.h"
 #include "TFrmReaderSet.h"
@@ -395,26 +396,11 @@ QFrame *TFrmChecker::buildKeypad()
 
 void TFrmChecker::buildStatusBar(QWidget *statusBar)
 {
-    const auto pane = [statusBar](const char *name, int width) {
-        auto *l = new QLabel(statusBar);
-        l->setObjectName(QLatin1String(name));
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        if (width > 0)
-            l->setFixedWidth(width);
-        return l;
-    };
-    StatusIP = pane("StatusIP", 124);
-    StatusDbConected = pane("StatusDbConected", 107);
-    dspSaler = pane("dspSaler", 0);
-    Verinfo = pane("Verinfo", 190);
-    logView = pane("logView", 21);
-    logView->setText(QStringLiteral("?"));
-    logView->setAlignment(Qt::AlignCenter);
-    QFont bold = logView->font();
-    bold.setBold(true);
-    logView->setFont(bold);
-    logView->installEventFilter(this);
+    StatusIP = StatusPane(statusBar, "StatusIP", 124);
+    StatusDbConected = StatusPane(statusBar, "StatusDbConected", 107);
+    dspSaler = StatusPane(statusBar, "dspSaler", 0);
+    Verinfo = StatusPane(statusBar, "Verinfo", 190);
+    logView = LogViewPane(statusBar, this);
     auto *row = new QHBoxLayout(statusBar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);

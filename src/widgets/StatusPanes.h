@@ -1,0 +1,10 @@
+#pragma once
+
+class QLabel;
+class QObject;
+class QWidget;
+
+// The programs' status-bar panes: a sunken label of the given width (0: it takes what is left),
+// and the narrow bold "?" pane that shows or hides the log; `clickWatcher` filters its clicks.
+QLabel *StatusPane(QWidget *parent, const char *objectName, int width);
+QLabel *LogViewPane(QWidget *parent, QObject *clickWatcher);
