@@ -6,8 +6,10 @@
 #include "DemoRoster.h"
 #include "FbConnection.h"
 #include "FbError.h"
+#include "FirebirdAliases.h"
 #include "IniFile.h"
 #include "MealCheckEngine.h"
+#include "MealNotice.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
 #include "RunMode.h"
@@ -115,6 +117,12 @@ int Commands::createDatabase(bool passwordFromStdin)
     TDbInfo info;
     if (!loadServer(info))
         return Failed;
+    // An alias the server does not know would make Firebird create a file of that name in its
+    // working folder.
+    const FirebirdAliases aliases(SiteSettings::read(m_confFileName).firebirdConfigDir);
+    if (!aliases.contains(m_alias))
+        return fail(aliases.notRegisteredText(m_alias));
+
     QString password;
     if (passwordFromStdin) {
         if (!readPassword(&password))
@@ -139,10 +147,11 @@ int Commands::createDatabase(bool passwordFromStdin)
     return Done;
 }
 
-int Commands::check(const QString &cardNo, int period)
+int Commands::check(const QString &cardNo, int period, const NoticeSettings &notice)
 {
     FbConnection db;
-    if (!connect(db))
+    TDbInfo server;
+    if (!connect(db, &server))
         return Failed;
 
     if (period < 0) {
@@ -158,10 +167,33 @@ int Commands::check(const QString &cardNo, int period)
     QStringList fields = {QString::number(result.verdict), verdictName(result.verdict)};
     if (result.studentFound)
         fields << field(result.student.StdNo) << field(result.student.CustName);
-    m_out << fields.join(QLatin1Char('\t')) << '\n';
+    m_out << fields.join(QLatin1Char('\t')) << '\n' << Qt::flush;
     if (result.verdict == ckDbError)
         return fail(result.errorText);
+    if (result.verdict == ckServed && notice.send)
+        sendNotice(server.Ip(), notice);
     return Done;
+}
+
+// The same datagram as a station's, so a console listening on the server re-reads today's
+// meals. The meal is recorded whatever happens here: a failure is only reported.
+void Commands::sendNotice(const QString &serverAddress, const NoticeSettings &notice)
+{
+    MealNotice mealNotice;
+    if (!notice.address.isNull()) {
+        mealNotice.overrideDestination(notice.address, notice.port);
+    } else {
+        const QHostAddress destination = MealNotice::destinationFor(serverAddress);
+        if (destination.isNull()) {
+            m_err << "brivoctl: " << QStringLiteral("서버 주소 \"%1\"을(를) 찾지 못해 식사 알림을 보내지 못했습니다.")
+                                          .arg(serverAddress)
+                  << '\n' << Qt::flush;
+            return;
+        }
+        mealNotice.overrideDestination(destination, MealNotice::Port);
+    }
+    if (!mealNotice.send())
+        m_err << "brivoctl: " << QStringLiteral("식사 알림을 보내지 못했습니다.") << '\n' << Qt::flush;
 }
 
 int Commands::seedDemo()
@@ -199,9 +231,10 @@ bool Commands::loadServer(TDbInfo &info)
         fail(QStringLiteral("there is no settings file %1; run brivoctl configure first").arg(m_confFileName));
         return false;
     }
+    // A file that is not read (over 1 MiB, no permission) says why, naming itself.
     const IniFile ini(m_confFileName);
-    if (!ini.errorString().isEmpty()) {
-        fail(QStringLiteral("cannot read %1: %2").arg(m_confFileName, ini.errorString()));
+    if (ini.readFailed()) {
+        fail(ini.errorString());
         return false;
     }
     if (ReadRunMode(m_confFileName) == 1) {
@@ -218,11 +251,13 @@ bool Commands::loadServer(TDbInfo &info)
     return true;
 }
 
-bool Commands::connect(FbConnection &db)
+bool Commands::connect(FbConnection &db, TDbInfo *server)
 {
     TDbInfo info;
     if (!loadServer(info))
         return false;
+    if (server)
+        *server = info;
     const FbConnectionParams params = ConnectionParams(info, m_alias);
     try {
         db.open(params);

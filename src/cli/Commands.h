@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
 
 class QTextStream;
@@ -22,6 +23,14 @@ public:
         bool comNameGiven = false; // otherwise the stored COMNAME is kept
     };
 
+    // The meal notice after an accepted check.
+    struct NoticeSettings
+    {
+        bool send = true;
+        QHostAddress address; // null: the configured server's address, port 3051 (as a station)
+        quint16 port = 0;
+    };
+
     Commands(const QString &programFolder, const QString &alias, QTextStream &out, QTextStream &err);
 
     QString confFileName() const { return m_confFileName; }
@@ -29,15 +38,19 @@ public:
     // Shared mode with this server; the password is read from standard input.
     int configureShared(const ServerSettings &server);
     int configureStandalone();
-    // The creation password comes from standard input when asked, else from the [SITE] settings.
+    // Creates the database at the configured host/port:alias, only when the alias is registered
+    // in the server's configuration folder ([SITE] FBCONFDIR). The creation password comes from
+    // standard input when asked, else from the [SITE] settings.
     int createDatabase(bool passwordFromStdin);
-    int check(const QString &cardNo, int period); // period -1: the one running now
+    // Period -1: the one running now. An accepted meal sends the meal notice as a station does.
+    int check(const QString &cardNo, int period, const NoticeSettings &notice);
     int seedDemo();
 
 private:
     bool checkFolder();
     bool loadServer(TDbInfo &info);
-    bool connect(FbConnection &db);
+    bool connect(FbConnection &db, TDbInfo *server = nullptr);
+    void sendNotice(const QString &serverAddress, const NoticeSettings &notice);
     bool readPassword(QString *password);
     int fail(const QString &message);
 

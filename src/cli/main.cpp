@@ -5,6 +5,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -22,11 +23,15 @@ const char *const UsageText =
     "  configure --standalone\n"
     "        stand-alone mode: no database\n"
     "  create-db [--password-stdin]\n"
-    "        create the database on the configured server (its alias must be registered there);\n"
+    "        create the database at the configured server address and port; only when its alias is\n"
+    "        registered in the server's databases.conf ([SITE] FBCONFDIR);\n"
     "        the creation password comes from standard input, otherwise from the [SITE] settings\n"
-    "  check CARDNO [--period breakfast|lunch|dinner]\n"
+    "  check CARDNO [--period breakfast|lunch|dinner] [--no-notice]\n"
     "        check a card and record the meal; prints VERDICT, NAME and, for a known student,\n"
-    "        STDNO and CUSTNAME; without --period the meal running now (\"0<TAB>rest\" outside meals)\n"
+    "        STDNO and CUSTNAME; without --period the meal running now (\"0<TAB>rest\" outside meals).\n"
+    "        A recorded meal sends the meal notice \"Data Add\" to the configured server, UDP port\n"
+    "        3051, as a checker station does; --no-notice leaves it out.\n"
+    "        --notice-to ADDRESS:PORT sends it there instead (for testing)\n"
     "  seed-demo\n"
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
@@ -67,6 +72,21 @@ bool isAlias(const QString &text)
 {
     static const QRegularExpression alias(QStringLiteral("^[A-Za-z0-9_]{1,63}$"));
     return alias.match(text).hasMatch();
+}
+
+// "ADDRESS:PORT" with a literal address (no name is looked up); false when malformed.
+bool parseNoticeTarget(const QString &text, QHostAddress *address, quint16 *port)
+{
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0 || !isPort(text.mid(colon + 1)))
+        return false;
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    if (!address->setAddress(host))
+        return false;
+    *port = quint16(text.mid(colon + 1).toUInt());
+    return true;
 }
 
 bool hasControlCharacter(const QString &text)
@@ -116,6 +136,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption passwordStdinOption(QStringLiteral("password-stdin"));
     const QCommandLineOption standaloneOption(QStringLiteral("standalone"));
     const QCommandLineOption periodOption(QStringLiteral("period"), QString(), QStringLiteral("PERIOD"));
+    const QCommandLineOption noNoticeOption(QStringLiteral("no-notice"));
+    const QCommandLineOption noticeToOption(QStringLiteral("notice-to"), QString(), QStringLiteral("ADDRESS:PORT"));
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -125,7 +147,7 @@ int main(int argc, char *argv[])
     else if (command == QLatin1String("create-db"))
         parser.addOption(passwordStdinOption);
     else if (command == QLatin1String("check"))
-        parser.addOption(periodOption);
+        parser.addOptions({periodOption, noNoticeOption, noticeToOption});
 
     if (!parser.parse(QStringList{arguments.at(0)} + arguments.mid(2)))
         return usage(err, parser.errorText());
@@ -187,7 +209,15 @@ int main(int argc, char *argv[])
             if (period < mpBreakfast || period > mpDinner)
                 return usage(err, QStringLiteral("--period takes breakfast, lunch or dinner"));
         }
-        status = commands.check(positional.first(), period);
+        Commands::NoticeSettings notice;
+        notice.send = !parser.isSet(noNoticeOption);
+        if (parser.isSet(noticeToOption)) {
+            if (!notice.send)
+                return usage(err, QStringLiteral("--no-notice takes no --notice-to"));
+            if (!parseNoticeTarget(parser.value(noticeToOption), &notice.address, &notice.port))
+                return usage(err, QStringLiteral("--notice-to takes ADDRESS:PORT, an address such as 127.0.0.1"));
+        }
+        status = commands.check(positional.first(), period, notice);
     } else if (command == QLatin1String("seed-demo")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("seed-demo takes no argument \"%1\"").arg(positional.first()));

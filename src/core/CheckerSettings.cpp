@@ -2,6 +2,8 @@
 
 #include "IniFile.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString readerSection = QStringLiteral("READER");
@@ -12,14 +14,28 @@ const QString marginSection = QStringLiteral("MARGINES"); // spelled so in every
 constexpr int defaultShowMilliseconds = 1500;
 constexpr int defaultRgb = 0x676767;
 
+// Opens the settings file and reports a file that exists but was not read.
+IniFile openSettings(const QString &confFileName, QString *error)
+{
+    IniFile ini(confFileName);
+    if (error)
+        *error = ini.readFailed() ? ini.errorString() : QString();
+    return ini;
+}
+
 ReaderSettings readReader(const IniFile &ini, int defaultLength)
 {
     ReaderSettings settings;
     settings.model = ini.readString(readerSection, QStringLiteral("MODEL"), ReaderModelNone);
     settings.comPort = ini.readString(readerSection, QStringLiteral("COMPORT"), ReaderPortNone);
-    settings.left = ini.readInteger(readerSection, QStringLiteral("LEFT"), 1);
-    settings.length = ini.readInteger(readerSection, QStringLiteral("LENGTH"), defaultLength);
+    settings.left = std::clamp(ini.readInteger(readerSection, QStringLiteral("LEFT"), 1),
+                               ReaderLeftMin, ReaderLeftMax);
+    settings.length = std::clamp(ini.readInteger(readerSection, QStringLiteral("LENGTH"), defaultLength),
+                                 ReaderLengthMin, ReaderLengthMax);
     settings.dataCheck = ini.readBool(readerSection, QStringLiteral("DATACHECK"), false);
+    settings.checkTimeoutMs =
+        std::clamp(ini.readInteger(readerSection, QStringLiteral("TIMEOUT"), CheckTimeoutDefault),
+                   CheckTimeoutMin, CheckTimeoutMax);
     return settings;
 }
 
@@ -31,7 +47,8 @@ DisplaySettings readDisplay(const IniFile &ini, bool defaultPlay, int defaultTop
         ini.readInteger(soundSection, QStringLiteral("SEC"), defaultShowMilliseconds);
     settings.rgb = static_cast<quint32>(
         ini.readInteger(colorSection, QStringLiteral("RGB"), defaultRgb));
-    settings.topMargin = ini.readInteger(marginSection, QStringLiteral("TOP"), defaultTop);
+    settings.topMargin =
+        std::max(ini.readInteger(marginSection, QStringLiteral("TOP"), defaultTop), TopMarginMin);
     return settings;
 }
 
@@ -52,37 +69,35 @@ bool isKeyboardModel(const QString &model)
     return model == ReaderModelKeyboard;
 }
 
-ReaderSettings ReaderSettings::readForStation(const QString &confFileName)
+// Without a file the station once ran with LEFT 0; clamped, that is LEFT 1, the same cut.
+ReaderSettings ReaderSettings::readForStation(const QString &confFileName, QString *error)
 {
-    const IniFile ini(confFileName);
-    if (!ini.exists()) {
-        ReaderSettings settings;
-        settings.left = 0;
-        return settings;
-    }
-    return readReader(ini, 8);
+    return readReader(openSettings(confFileName, error), 8);
 }
 
-ReaderSettings ReaderSettings::readForDialog(const QString &confFileName)
+ReaderSettings ReaderSettings::readForDialog(const QString &confFileName, QString *error)
 {
-    return readReader(IniFile(confFileName), 5);
+    return readReader(openSettings(confFileName, error), 5);
 }
 
 int verdictDisplayMilliseconds(int sec)
 {
-    return sec >= 1000 && sec <= 10000 ? sec : defaultShowMilliseconds;
+    return sec >= ShowMillisecondsMin && sec <= ShowMillisecondsMax ? sec : defaultShowMilliseconds;
 }
 
-DisplaySettings DisplaySettings::readForStation(const QString &confFileName)
+DisplaySettings DisplaySettings::readForStation(const QString &confFileName, QString *error)
 {
-    DisplaySettings settings = readDisplay(IniFile(confFileName), false, 0);
+    DisplaySettings settings = readDisplay(openSettings(confFileName, error), false, 0);
     settings.showMilliseconds = verdictDisplayMilliseconds(settings.showMilliseconds);
     return settings;
 }
 
-DisplaySettings DisplaySettings::readForDialog(const QString &confFileName)
+DisplaySettings DisplaySettings::readForDialog(const QString &confFileName, QString *error)
 {
-    return readDisplay(IniFile(confFileName), true, 150);
+    DisplaySettings settings = readDisplay(openSettings(confFileName, error), true, 150);
+    settings.showMilliseconds =
+        std::clamp(settings.showMilliseconds, ShowMillisecondsMin, ShowMillisecondsMax);
+    return settings;
 }
 
 bool writeCheckerSettings(const QString &confFileName, const ReaderSettings &reader,
@@ -99,7 +114,7 @@ bool writeCheckerSettings(const QString &confFileName, const ReaderSettings &rea
     ini.writeInteger(soundSection, QStringLiteral("SEC"), display.showMilliseconds);
     ini.writeInteger(colorSection, QStringLiteral("RGB"), static_cast<int>(display.rgb));
     ini.writeInteger(marginSection, QStringLiteral("TOP"), display.topMargin);
-    if (!ini.save()) {
+    if (!ini.save(IniFile::Access::OwnerOnly)) {
         if (error)
             *error = ini.errorString();
         return false;

@@ -21,18 +21,38 @@ bool readerOpensPort(const QString &model);
 // "KBTYPE": the reader types the card number and Enter into the card-number box.
 bool isKeyboardModel(const QString &model);
 
+// The ranges of the settings dialog's boxes. A number read from the file is clamped to them
+// (to the nearest limit), so a hand-edited file can never take the station outside them.
+inline constexpr int ReaderLeftMin = 1;
+inline constexpr int ReaderLeftMax = 20;
+inline constexpr int ReaderLengthMin = 4;
+inline constexpr int ReaderLengthMax = 20;
+inline constexpr int ShowMillisecondsMin = 1000;
+inline constexpr int ShowMillisecondsMax = 10000;
+inline constexpr int TopMarginMin = 0;
+// READER TIMEOUT, the station's deadline for one database call, in milliseconds.
+inline constexpr int CheckTimeoutDefault = 5000;
+inline constexpr int CheckTimeoutMin = 1000;
+inline constexpr int CheckTimeoutMax = 30000;
+
+// The readers below give the defaults for a file that exists but is not read (over 1 MiB,
+// no permission) and then set *error to a text naming the file; otherwise *error is cleared.
+
 struct ReaderSettings
 {
     QString model = ReaderModelNone; // READER MODEL
     QString comPort = ReaderPortNone; // READER COMPORT
-    int left = 1; // READER LEFT: first position (1-based) of the valid digits
-    int length = 8; // READER LENGTH: number of valid digits
+    int left = 1; // READER LEFT: first position (1-based) of the valid digits, 1..20
+    int length = 8; // READER LENGTH: number of valid digits, 4..20
     bool dataCheck = false; // READER DATACHECK: the valid-digits option
+    // READER TIMEOUT: how long the station waits for the database, 1000..30000 ms. Not shown
+    // by the dialog, and not written by it.
+    int checkTimeoutMs = CheckTimeoutDefault;
 
-    // What the station runs with: NONE, NONE, 1, 8, off; LEFT 0 when the file is missing.
-    static ReaderSettings readForStation(const QString &confFileName);
-    // What the dialog shows: NONE, NONE, 1, 5, off; values as stored (the boxes clamp them).
-    static ReaderSettings readForDialog(const QString &confFileName);
+    // What the station runs with: NONE, NONE, 1, 8, off, 5000.
+    static ReaderSettings readForStation(const QString &confFileName, QString *error = nullptr);
+    // What the dialog shows: NONE, NONE, 1, 5, off.
+    static ReaderSettings readForDialog(const QString &confFileName, QString *error = nullptr);
 };
 
 // How long a verdict stays on screen for a stored SOUND SEC: the value itself within
@@ -44,18 +64,19 @@ struct DisplaySettings
     bool soundPlay = false; // SOUND PLAY
     int showMilliseconds = 1500; // SOUND SEC
     quint32 rgb = 0x676767; // COLOR RGB, a Windows colour value ($00BBGGRR); 0 keeps the design colours
-    int topMargin = 0; // MARGINES TOP, pixels
+    int topMargin = 0; // MARGINES TOP, pixels, 0 or more
 
     // What the station runs with: PLAY off, SEC 1500 (also for a value outside 1000..10000),
     // RGB 6776679, TOP 0.
-    static DisplaySettings readForStation(const QString &confFileName);
-    // What the dialog shows: PLAY on, SEC as stored (default 1500), RGB 6776679, TOP 150.
-    static DisplaySettings readForDialog(const QString &confFileName);
+    static DisplaySettings readForStation(const QString &confFileName, QString *error = nullptr);
+    // What the dialog shows: PLAY on, SEC 1500 (clamped to 1000..10000), RGB 6776679, TOP 150.
+    static DisplaySettings readForDialog(const QString &confFileName, QString *error = nullptr);
 };
 
 // Writes the nine keys in one save, in this order: READER MODEL, COMPORT, LEFT, LENGTH,
 // DATACHECK, SOUND PLAY, SEC, COLOR RGB, MARGINES TOP (booleans as 1 or 0). Other sections
-// and keys are kept. False with *error set when the file cannot be written; it is then
-// left as it was.
+// and keys are kept. The file is left readable by its owner only (it also holds the database
+// password). False with *error set when the file cannot be written (or was not read: it is
+// then never written over); it is then left as it was.
 bool writeCheckerSettings(const QString &confFileName, const ReaderSettings &reader,
                           const DisplaySettings &display, QString *error = nullptr);

@@ -53,7 +53,7 @@ bool TDbInfo::SaveDatabaseInfo(const QString &confFileName, const QString &comNa
     ini.writeString(section, QStringLiteral("ID"), id);
     ini.writeString(section, QStringLiteral("PW"), stored);
     ini.writeString(section, QStringLiteral("PORT"), port);
-    if (!ini.save()) {
+    if (!ini.save(IniFile::Access::OwnerOnly)) {
         if (errorString)
             *errorString = ini.errorString();
         return false;

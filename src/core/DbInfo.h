@@ -18,7 +18,8 @@ public:
     // an empty password.
     void GetDatabaseInfo(const QString &confFileName);
 
-    // Writes COMNAME, IP, ID, PW (enciphered) and PORT in one save.
+    // Writes COMNAME, IP, ID, PW (enciphered) and PORT in one save, leaving the file readable
+    // by its owner only. A file that could not be read is never written over.
     static bool SaveDatabaseInfo(const QString &confFileName, const QString &comName,
                                  const QString &ip, const QString &id,
                                  const QString &clearPassword, const QString &port,

@@ -6,12 +6,12 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-
-// Far beyond any settings file; keeps a stray huge file from exhausting memory.
-constexpr qint64 maxFileSize = 256LL * 1024 * 1024;
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
 
@@ -196,28 +196,27 @@ void IniFile::load()
     if (!m_exists)
         return;
 
-    if (!info.isFile()) {
+    const auto refuse = [this](const QString &why) {
         m_loadFailed = true;
-        m_errorString = QStringLiteral("'%1'은(는) 파일이 아닙니다.").arg(m_path);
-        return;
-    }
-    if (info.size() > maxFileSize) {
-        m_loadFailed = true;
-        m_errorString = QStringLiteral("'%1' 파일이 너무 큽니다.").arg(m_path);
-        return;
-    }
+        m_loadError = why;
+        m_errorString = why;
+    };
+    const QString tooLarge =
+        QStringLiteral("'%1' 파일이 너무 커서(1 MiB 초과) 읽을 수 없습니다.").arg(m_path);
+    if (!info.isFile())
+        return refuse(QStringLiteral("'%1'은(는) 파일이 아닙니다.").arg(m_path));
+    // The size is checked before anything is read: a stray huge file costs one stat().
+    if (info.size() > MaxFileSize)
+        return refuse(tooLarge);
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_loadFailed = true;
-        m_errorString = QStringLiteral("'%1' 파일을 읽을 수 없습니다: %2").arg(m_path, file.errorString());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() > maxFileSize) {
-        m_loadFailed = true;
-        m_errorString = QStringLiteral("'%1' 파일이 너무 큽니다.").arg(m_path);
-        return;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("'%1' 파일을 읽을 수 없습니다: %2").arg(m_path, file.errorString()));
+    // The file may have grown since the check: never read more than the limit allows.
+    const QByteArray bytes = file.read(MaxFileSize + 1);
+    if (bytes.size() > MaxFileSize)
+        return refuse(tooLarge);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(QStringLiteral("'%1' 파일을 읽을 수 없습니다: %2").arg(m_path, file.errorString()));
 
     const QString text = decode(bytes, &m_bom);
     const qsizetype n = text.size();
@@ -432,11 +431,40 @@ void IniFile::eraseSection(const QString &section)
     buildIndex();
 }
 
-bool IniFile::save()
+namespace {
+
+// Read and write for the owner only; when root writes, the file goes to the folder's owner
+// (or, in a folder of root's, to the owner of the file it replaces) so that the user the
+// programs run as can still read it.
+bool makeOwnerOnly(int fd, const QString &path, QString *error)
+{
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    if (::geteuid() != 0)
+        return true;
+
+    struct stat owner {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray file = QFile::encodeName(path);
+    bool found = ::stat(folder.constData(), &owner) == 0 && owner.st_uid != 0;
+    if (!found)
+        found = ::stat(file.constData(), &owner) == 0 && owner.st_uid != 0;
+    if (found && ::fchown(fd, owner.st_uid, owner.st_gid) != 0) {
+        *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool IniFile::save(Access access)
 {
     if (m_loadFailed) {
         // What could not be read must not be replaced by a partial copy.
-        m_errorString = QStringLiteral("'%1' 파일을 읽지 못해 저장하지 않았습니다.").arg(m_path);
+        m_errorString = QStringLiteral("%1 설정을 잃지 않도록 이 파일에 저장하지 않았습니다.").arg(m_loadError);
         return false;
     }
 
@@ -453,27 +481,34 @@ bool IniFile::save()
     if (m_bom)
         bytes.prepend(utf8Bom);
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_errorString = QStringLiteral("'%1' 파일을 저장할 수 없습니다: %2").arg(m_path, file.errorString());
+    const auto fail = [this](const QString &why) {
+        m_errorString = QStringLiteral("'%1' 파일을 저장할 수 없습니다: %2").arg(m_path, why);
         return false;
+    };
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    QString error;
+    // Set on the temporary file, so the settings are never readable by others, not even
+    // for a moment.
+    if (access == Access::OwnerOnly && !makeOwnerOnly(file.handle(), m_path, &error)) {
+        file.cancelWriting();
+        return fail(error);
     }
     if (file.write(bytes) != bytes.size()) {
-        m_errorString = QStringLiteral("'%1' 파일을 저장할 수 없습니다: %2").arg(m_path, file.errorString());
+        const QString why = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(why);
     }
-    if (!file.commit()) {
-        m_errorString = QStringLiteral("'%1' 파일을 저장할 수 없습니다: %2").arg(m_path, file.errorString());
-        return false;
-    }
+    if (!file.commit())
+        return fail(file.errorString());
     m_exists = true;
     m_errorString.clear();
     return true;
 }
 
 bool IniFile::writeValue(const QString &path, const QString &section, const QString &key,
-                         const QString &value, QString *errorString)
+                         const QString &value, QString *errorString, Access access)
 {
     IniFile ini(path);
     if (!ini.writeString(section, key, value)) {
@@ -481,7 +516,7 @@ bool IniFile::writeValue(const QString &path, const QString &section, const QStr
             *errorString = QStringLiteral("잘못된 항목 이름입니다: [%1] %2").arg(section, key);
         return false;
     }
-    if (!ini.save()) {
+    if (!ini.save(access)) {
         if (errorString)
             *errorString = ini.errorString();
         return false;

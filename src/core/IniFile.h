@@ -18,13 +18,29 @@
 class IniFile
 {
 public:
-    // Loads the file. A file that exists but cannot be read (or is over 256 MiB) reads as
-    // empty, sets errorString() and is never overwritten by save().
+    // Who may read and write the file that save() writes.
+    enum class Access {
+        Normal, // as the process's umask allows (an existing file keeps its mode)
+        // Read and write for the owner only (0600), also when the file was more open before.
+        // Written by root into a folder that belongs to another user, the file belongs to
+        // that user, so the programs that user runs can still read it; in a folder of root's
+        // it keeps the owner of the file it replaces.
+        OwnerOnly,
+    };
+
+    // Largest file read: settings and layout files are a few kilobytes.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+
+    // Loads the file. A file that exists but cannot be read (or is over MaxFileSize) reads
+    // as empty, sets readFailed() and errorString(), and is never overwritten by save().
     explicit IniFile(const QString &path);
 
     QString path() const { return m_path; }
     // The file was there when loaded, or has been saved since.
     bool exists() const { return m_exists; }
+    // The file exists but was not read (too large, not a file, no permission): every read
+    // gives its default and save() refuses.
+    bool readFailed() const { return m_loadFailed; }
     QString errorString() const { return m_errorString; }
 
     QString readString(const QString &section, const QString &key,
@@ -52,11 +68,12 @@ public:
 
     // Writes UTF-8 (keeping a UTF-8 BOM the file had) through a temporary file that
     // replaces the original only when complete. False with errorString() on failure.
-    bool save();
+    bool save(Access access = Access::Normal);
 
     // Load, write one key, save: what WritePrivateProfileString does.
     static bool writeValue(const QString &path, const QString &section, const QString &key,
-                           const QString &value, QString *errorString = nullptr);
+                           const QString &value, QString *errorString = nullptr,
+                           Access access = Access::Normal);
 
 private:
     struct Line
@@ -86,6 +103,7 @@ private:
     bool m_bom = false;
     bool m_exists = false;
     bool m_loadFailed = false;
+    QString m_loadError; // why the file was not read
     QString m_errorString;
     QList<Section> m_sections; // first occurrences, file order
     QHash<QString, int> m_sectionIndex; // case-folded name -> m_sections index

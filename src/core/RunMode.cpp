@@ -17,5 +17,6 @@ int ReadRunMode(const QString &confFileName)
 bool WriteRunMode(const QString &confFileName, bool standAlone, QString *errorString)
 {
     return IniFile::writeValue(confFileName, section, key,
-                               standAlone ? QStringLiteral("1") : QStringLiteral("0"), errorString);
+                               standAlone ? QStringLiteral("1") : QStringLiteral("0"), errorString,
+                               IniFile::Access::OwnerOnly);
 }

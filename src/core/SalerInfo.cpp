@@ -25,10 +25,12 @@ TSalerInfo resellerDefaults()
 
 } // namespace
 
-TSalerInfo GetSalerInfo(const QString &programFolder)
+TSalerInfo GetSalerInfo(const QString &programFolder, QString *error)
 {
     const IniFile ini(QDir(programFolder).filePath(QStringLiteral("SaleInfo.ini")));
-    if (!ini.exists()) {
+    if (error)
+        *error = ini.readFailed() ? ini.errorString() : QString();
+    if (!ini.exists() || ini.readFailed()) {
         SalerInfo = resellerDefaults();
         return SalerInfo;
     }

@@ -26,10 +26,12 @@ SiteSettings SiteSettings::defaults()
     return settings;
 }
 
-SiteSettings SiteSettings::read(const QString &confFileName)
+SiteSettings SiteSettings::read(const QString &confFileName, QString *error)
 {
     SiteSettings settings = defaults();
     const IniFile ini(confFileName);
+    if (error)
+        *error = ini.readFailed() ? ini.errorString() : QString();
     const auto nonEmpty = [&ini](const QString &key, QString *field) {
         const QString value = ini.readString(section, key);
         if (!value.isEmpty())

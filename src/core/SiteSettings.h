@@ -19,8 +19,9 @@ struct SiteSettings
 
     static SiteSettings defaults();
     // An empty KEYTEXT, CREATEPW or MASTERPW also gives the default; other keys keep an
-    // empty value (it means "none").
-    static SiteSettings read(const QString &confFileName);
+    // empty value (it means "none"). A file that exists but is not read (over 1 MiB, no
+    // permission) gives the defaults and sets *error to a text naming the file.
+    static SiteSettings read(const QString &confFileName, QString *error = nullptr);
 
     // /etc/firebird/3.0/ when present, else the first of /etc/firebird/*/ or
     // /opt/firebird/; empty when there is none.

@@ -10,12 +10,12 @@ namespace CreationScript {
 // The script as shipped in sql/zelvobrivo.sql.
 QString text();
 
-// The script with the CREATE DATABASE statement pointed at `target` (default "127.0.0.1:zelvobrivo")
-// and carrying `createPassword` instead of the shipped default.
-QString prepared(const QString &createPassword, const QString &target = QStringLiteral("127.0.0.1:zelvobrivo"));
+// The script with the CREATE DATABASE statement pointed at `target` (host/port:alias, always
+// the configured server: there is no default) and carrying `createPassword` instead of the
+// shipped default.
+QString prepared(const QString &createPassword, const QString &target);
 
 // Creates the database and its objects; `connection` stays attached to the new database.
-void run(FbConnection &connection, const QString &createPassword,
-         const QString &target = QStringLiteral("127.0.0.1:zelvobrivo"));
+void run(FbConnection &connection, const QString &createPassword, const QString &target);
 
 } // namespace CreationScript

@@ -3,14 +3,15 @@
 #include "ConnectionParams.h"
 #include "CreationScript.h"
 #include "FbError.h"
-#include "NetworkLookup.h"
+#include "FirebirdAliases.h"
+#include "IniFile.h"
 #include "RunMode.h"
 #include "SingleInstanceGuard.h"
 #include "SiteSettings.h"
 #include "TDmUserInterface.h"
+#include "ThisComputer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QThread>
 
 TDm *Dm = nullptr;
@@ -24,10 +25,6 @@ TDm::TDm(const QString &programFolder, TDmUserInterface &ui, Options options)
     , m_ui(ui)
     , m_options(std::move(options))
 {
-    if (m_options.databaseFile.isEmpty())
-        m_options.databaseFile = QDir::cleanPath(m_programFolder + QStringLiteral("../Data/DATA_ZELVOBRIVO.FDB"));
-    if (!m_options.localAddress)
-        m_options.localAddress = [] { return GetLocalIP(); };
 }
 
 // Shut-down: whatever is still open is rolled back by closing the connection.
@@ -38,7 +35,7 @@ TDm::~TDm()
 
 bool TDm::load()
 {
-    m_guard = std::make_unique<SingleInstanceGuard>(m_options.applicationTitle);
+    m_guard = std::make_unique<SingleInstanceGuard>(m_options.applicationTitle, m_programFolder);
     if (!m_options.lockFolder.isEmpty())
         m_guard->setLockFolder(m_options.lockFolder);
     if (!m_guard->tryAcquire()) {
@@ -57,6 +54,16 @@ void TDm::DataModuleCreate()
     m_iniFileName = m_programFolder + QStringLiteral("zelvobrivo.ini");
     m_confFileName = m_programFolder + QStringLiteral("zelvobrivo.conf");
 
+    // A settings file that exists but cannot be read (too large, no permission) must not be
+    // answered by the run-mode question or the settings dialog: they would write over the real
+    // settings, and without them nothing tells where the database is.
+    if (const IniFile conf(m_confFileName); conf.readFailed()) {
+        m_ui.showMessage(TDmUserInterface::Icon::Error, QStringLiteral("설정 파일 오류"),
+                         conf.errorString() + QStringLiteral("\r\n프로그램을 종료합니다."));
+        end();
+        return;
+    }
+
     int runMode = ReadRunMode(m_confFileName);
     if (runMode == -1) {
         const bool standAlone = m_ui.askYesNo(RunModeQuestion);
@@ -71,8 +78,7 @@ void TDm::DataModuleCreate()
     if (!m_standAlone)
         m_dbInfo.GetDatabaseInfo(m_confFileName);
 
-    if (m_dbInfo.Ip() == m_options.localAddress() && !QFile::exists(m_options.databaseFile))
-        CreateDatabaseFromScript();
+    createDatabaseWhenMissing();
 
     if (!m_standAlone && m_dbInfo.Ip().isEmpty()) {
         m_ui.showServerSettings(m_confFileName);
@@ -109,11 +115,42 @@ bool TDm::ConnectDatabase()
     }
 }
 
+bool TDm::isServerComputer() const
+{
+    if (m_options.localAddress)
+        return isThisComputer(m_dbInfo.Ip(), {QHostAddress(m_options.localAddress())});
+    return isThisComputer(m_dbInfo.Ip());
+}
+
+void TDm::createDatabaseWhenMissing()
+{
+    if (!isServerComputer())
+        return;
+    const FirebirdAliases aliases(SiteSettings::read(m_confFileName).firebirdConfigDir);
+    if (!aliases.contains(m_options.alias)) {
+        m_ui.showMessage(TDmUserInterface::Icon::Warning, QStringLiteral("오류"),
+                         aliases.notRegisteredText(m_options.alias));
+        return;
+    }
+    // Only a file known to be absent counts as missing: one this program may not see (in a
+    // folder of the server's) is left to the connection.
+    const QString file = m_options.databaseFile.isEmpty() ? aliases.databasePath(m_options.alias)
+                                                          : m_options.databaseFile;
+    if (FirebirdAliases::fileState(file) == FirebirdAliases::FileState::Missing)
+        CreateDatabaseFromScript();
+}
+
 void TDm::CreateDatabaseFromScript()
 {
+    const SiteSettings site = SiteSettings::read(m_confFileName);
+    const FirebirdAliases aliases(site.firebirdConfigDir);
+    if (!aliases.contains(m_options.alias)) {
+        m_ui.showMessage(TDmUserInterface::Icon::Warning, QStringLiteral("오류"),
+                         aliases.notRegisteredText(m_options.alias));
+        return;
+    }
     try {
-        const SiteSettings site = SiteSettings::read(m_confFileName);
-        CreationScript::run(m_database, site.creationPassword, m_options.createTarget);
+        CreationScript::run(m_database, site.creationPassword, connectionString());
     } catch (const FbError &error) {
         m_ui.showMessage(TDmUserInterface::Icon::Warning, QStringLiteral("오류"), error.message());
     }

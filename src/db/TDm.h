@@ -24,9 +24,12 @@ public:
     {
         QString applicationTitle;                         // names the single-instance guard
         QString alias = QStringLiteral("zelvobrivo");      // the database alias to connect through
-        QString createTarget = QStringLiteral("127.0.0.1:zelvobrivo"); // CREATE DATABASE target
-        QString databaseFile;          // empty: program folder + "../Data/DATA_ZELVOBRIVO.FDB"
-        std::function<QString()> localAddress; // empty: GetLocalIP
+        // The file whose absence means "the database is missing" on the server computer.
+        // Empty: the file the alias names in the server's databases.conf. The alias must be
+        // registered there either way.
+        QString databaseFile;
+        // This computer's one address (tests). Empty: every address of its interfaces.
+        std::function<QString()> localAddress;
         int settingsPauseMs = 1000;    // pause after the first server settings dialog
         QString lockFolder;            // empty: the guard's default folder
     };
@@ -41,8 +44,15 @@ public:
 
     void DataModuleCreate();
     bool ConnectDatabase();
+    // Creates the database at the configured address and port (DbInfo's host/port:alias).
+    // Refused with a message naming the alias and the file when the alias is not registered in
+    // the server's configuration folder ([SITE] FBCONFDIR): Firebird would otherwise create a
+    // file named like the alias in its own working folder.
     void CreateDatabaseFromScript();
     void DatabaseLostConnect();
+
+    // The configured server address is one of this computer's.
+    bool isServerComputer() const;
 
     // The error filter: false for a lost connection (handled here, not to be shown again as an
     // ordinary error), true for every other error, which the caller reports.
@@ -69,6 +79,9 @@ public:
     void end();
 
 private:
+    // At start-up, on the server computer: creates the database when the file its alias names
+    // does not exist.
+    void createDatabaseWhenMissing();
 
     QString m_programFolder;
     TDmUserInterface &m_ui;

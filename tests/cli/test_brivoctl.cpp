@@ -10,11 +10,17 @@
 #include "TestDatabase.h"
 #include "TestServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,6 +51,33 @@ Run brivoctl(const QStringList &arguments, const QByteArray &input = QByteArray(
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
+// Files named like `alias` in /tmp and in the working folder of every Firebird server running.
+QStringList strayFiles(const QString &alias)
+{
+    QStringList folders{QStringLiteral("/tmp")};
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : processes) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (QFileInfo(exe).fileName() == QLatin1String("firebird"))
+            folders << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+    }
+    QStringList found;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString path = QDir(folder).filePath(alias);
+        if (!folder.isEmpty() && QFileInfo::exists(path) && !found.contains(path))
+            found << path;
+    }
+    return found;
 }
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -111,6 +144,11 @@ private slots:
         row("option of another command", {"seed-demo", "--period", "lunch"});
         row("alias with SQL text", {"check", "1", "--alias", "x';drop"});
         row("missing option value", {"check", "1", "--period"});
+        row("notice without port", {"check", "1", "--notice-to", "127.0.0.1"});
+        row("notice to a name", {"check", "1", "--notice-to", "localhost:4000"});
+        row("notice port out of range", {"check", "1", "--notice-to", "127.0.0.1:70000"});
+        row("no notice and a notice target", {"check", "1", "--no-notice", "--notice-to", "127.0.0.1:4000"});
+        row("notice option of another command", {"seed-demo", "--no-notice"});
     }
 
     void usageErrors()
@@ -175,6 +213,8 @@ private slots:
         TDbInfo info;
         info.GetDatabaseInfo(conf);
         QCOMPARE(info.UserPassword(), password);
+        // Written 0644 above; it holds the database password, so it is tightened.
+        QCOMPARE(modeOf(conf), 0600);
     }
 
     void configureStandaloneKeepsTheServer()
@@ -187,6 +227,81 @@ private slots:
         const IniFile ini(conf);
         QCOMPARE(ini.readString("APP", "TYPE"), QStringLiteral("1"));
         QCOMPARE(ini.readString("DBMS", "IP"), QStringLiteral("10.0.0.5"));
+        QCOMPARE(modeOf(conf), 0600);
+    }
+
+    // A settings file too large to read is named on standard error, never read whole and never
+    // written over.
+    void oversizedSettingsFile_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("check") << QStringList{"check", "1000000001", "--period", "lunch", "--no-notice"} << QByteArray();
+        QTest::newRow("create-db") << QStringList{"create-db"} << QByteArray();
+        QTest::newRow("seed-demo") << QStringList{"seed-demo"} << QByteArray();
+        QTest::newRow("configure") << QStringList{"configure", "--server", "127.0.0.1", "--password-stdin"}
+                                   << QByteArray("pw\n");
+        QTest::newRow("configure stand-alone") << QStringList{"configure", "--standalone"} << QByteArray();
+    }
+
+    void oversizedSettingsFile()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QByteArray, input);
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
+        writeFile(conf, "[APP]\r\nTYPE=0\r\n[DBMS]\r\nIP=127.0.0.1\r\n");
+        {
+            QFile file(conf);
+            QVERIFY(file.resize(150'000'000)); // sparse: costs no disk
+        }
+        const QDateTime modified = QFileInfo(conf).lastModified();
+
+        const Run run = brivoctl(command + QStringList{"--dir", dir.path(), "--alias", Alias}, input);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(conf) && run.err.contains(QStringLiteral("너무 커서")), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(QFileInfo(conf).size(), qint64(150'000'000));
+        QCOMPARE(QFileInfo(conf).lastModified(), modified);
+    }
+
+    // Where create-db creates: only through an alias the server has registered, at the
+    // configured address and port. Firebird would create an unknown alias as a file in its
+    // working folder.
+    void creationTarget_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unregistered alias")
+            << "zbtest_unregistered" << TestServer::port()
+            << "데이터베이스 별칭 \"zbtest_unregistered\"이(가) /etc/firebird/3.0/databases.conf 파일에 등록되어 있지 "
+               "않아 데이터베이스를 만들지 않았습니다.";
+        // Nothing listens on port 1.
+        QTest::newRow("other port") << Alias << "1" << "cannot create the database \"127.0.0.1/1:zbtest_cli\"";
+    }
+
+    void creationTarget()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        TestDatabase::drop(Alias);
+        QTemporaryDir dir;
+        const QByteArray sysdba = TestServer::sysdbaPassword().toUtf8() + '\n';
+        Run run = brivoctl({"configure", "--server", TestServer::host(), "--port", port, "--password-stdin",
+                            "--dir", dir.path()}, sysdba);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+        run = brivoctl({"create-db", "--password-stdin", "--dir", dir.path(), "--alias", alias}, sysdba);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!QFile::exists(TestServer::databaseFile(Alias)));
+        const QStringList stray = strayFiles(alias);
+        for (const QString &path : stray)
+            QFile::remove(path);
+        QCOMPARE(stray, QStringList());
     }
 
     void configureFailures_data()
@@ -338,9 +453,42 @@ private slots:
         QFETCH(QString, cardNo);
         QFETCH(QString, period);
         QFETCH(QString, expected);
-        const Run run = brivoctl(dbArgs({"check", "--period", period}) + QStringList{"--", cardNo});
+        const Run run = brivoctl(dbArgs({"check", "--no-notice", "--period", period}) + QStringList{"--", cardNo});
         QCOMPARE(run.out, expected + QLatin1Char('\n'));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+
+    // An accepted check sends the station's notice; a refused one sends nothing.
+    void mealNotice()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        QUdpSocket console;
+        QVERIFY(console.bind(QHostAddress::LocalHost, 0));
+        const QString target = QStringLiteral("127.0.0.1:%1").arg(console.localPort());
+
+        struct Step
+        {
+            QStringList arguments;
+            bool notice;
+        };
+        // 1000000010 eats every meal every day.
+        const QList<Step> steps = {
+            {{"check", "--period", "dinner", "--no-notice", "1000000010"}, false},     // served, left out
+            {{"check", "--period", "breakfast", "--notice-to", target, "1000000010"}, true}, // served
+            {{"check", "--period", "breakfast", "--notice-to", target, "1000000010"}, false}, // already served
+            {{"check", "--period", "breakfast", "--notice-to", target, "9999999999"}, false}, // unknown card
+        };
+        for (const Step &step : steps) {
+            const Run run = brivoctl(dbArgs(step.arguments));
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            // brivoctl has ended: a datagram it sent is already waiting.
+            QCOMPARE(console.hasPendingDatagrams(), step.notice);
+            if (step.notice) {
+                QCOMPARE(console.receiveDatagram().data(), QByteArray("Data Add"));
+                QVERIFY(!console.hasPendingDatagrams());
+            }
+        }
     }
 
     void mealWindowsFromTheDatabase()

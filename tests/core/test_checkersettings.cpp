@@ -18,6 +18,7 @@ private slots:
 
     void read_data();
     void read();
+    void oversizedFileGivesDefaultsAndIsKept();
     void writeKeepsOtherSectionsAndOrder();
     void writeRoundTrips();
     void writeFailureIsReported();
@@ -43,7 +44,8 @@ QVariantMap asMap(const ReaderSettings &reader, const DisplaySettings &display)
             {"soundPlay", display.soundPlay},
             {"showMilliseconds", display.showMilliseconds},
             {"rgb", display.rgb},
-            {"topMargin", display.topMargin}};
+            {"topMargin", display.topMargin},
+            {"checkTimeoutMs", reader.checkTimeoutMs}};
 }
 
 QVariantMap merged(QVariantMap base, const QVariantMap &overrides)
@@ -56,7 +58,8 @@ QVariantMap merged(QVariantMap base, const QVariantMap &overrides)
 const QVariantMap stationDefaults{
     {"model", "NONE"},      {"comPort", "NONE"},          {"left", 1},
     {"length", 8},          {"dataCheck", false},         {"soundPlay", false},
-    {"showMilliseconds", 1500}, {"rgb", quint32(6776679)}, {"topMargin", 0}};
+    {"showMilliseconds", 1500}, {"rgb", quint32(6776679)}, {"topMargin", 0},
+    {"checkTimeoutMs", 5000}};
 const QVariantMap dialogDefaults = merged(stationDefaults,
                                           {{"length", 5}, {"soundPlay", true}, {"topMargin", 150}});
 
@@ -83,32 +86,56 @@ void TestCheckerSettings::read_data()
     QTest::addColumn<QVariantMap>("dialog"); // differences from the dialog's defaults
 
     const QVariantMap same;
-    QTest::newRow("missing file: LEFT 0 at the station")
-        << false << QByteArray() << QVariantMap{{"left", 0}} << same;
+    // Once LEFT 0 at the station: clamped to the dialog's range that is LEFT 1.
+    QTest::newRow("missing file") << false << QByteArray() << same << same;
     QTest::newRow("file without these sections")
         << true << QByteArray("[APP]\r\nSTANDALONE=1\r\n") << same << same;
 
     const QVariantMap stored{
         {"model", "MS7120"},    {"comPort", "COM3"},     {"left", 3},
         {"length", 10},         {"dataCheck", true},     {"soundPlay", false},
-        {"showMilliseconds", 3000}, {"rgb", quint32(255)}, {"topMargin", 40}};
+        {"showMilliseconds", 3000}, {"rgb", quint32(255)}, {"topMargin", 40},
+        {"checkTimeoutMs", 12000}};
     QTest::newRow("every key stored")
         << true
         << QByteArray("[READER]\r\nMODEL=MS7120\r\nCOMPORT=COM3\r\nLEFT=3\r\nLENGTH=10\r\n"
-                      "DATACHECK=1\r\n[SOUND]\r\nPLAY=0\r\nSEC=3000\r\n[COLOR]\r\nRGB=255\r\n"
+                      "DATACHECK=1\r\nTIMEOUT=12000\r\n[SOUND]\r\nPLAY=0\r\nSEC=3000\r\n[COLOR]\r\nRGB=255\r\n"
                       "[MARGINES]\r\nTOP=40\r\n")
         << stored << stored;
     QTest::newRow("names case-insensitive, values kept")
         << true << QByteArray("[reader]\nmodel = KBTYPE \n[sound]\nplay=5\n")
         << QVariantMap{{"model", "KBTYPE"}, {"soundPlay", true}}
         << QVariantMap{{"model", "KBTYPE"}};
-    QTest::newRow("LENGTH 2 is read as stored")
-        << true << QByteArray("[READER]\nLENGTH=2\n") << QVariantMap{{"length", 2}}
-        << QVariantMap{{"length", 2}};
     QTest::newRow("unreadable numbers give the defaults")
-        << true << QByteArray("[READER]\nLENGTH=abc\nLEFT=\n[MARGINES]\nTOP=1x\n") << same << same;
+        << true << QByteArray("[READER]\nLENGTH=abc\nLEFT=\nTIMEOUT=5s\n[MARGINES]\nTOP=1x\n") << same << same;
+
+    // Hand-edited numbers are clamped to the nearest limit of the dialog's boxes.
+    const QVariantMap lowest{{"left", 1}, {"length", 4}, {"topMargin", 0}, {"checkTimeoutMs", 1000}};
+    const QVariantMap highest{{"left", 20}, {"length", 20}, {"checkTimeoutMs", 30000}};
+    QTest::newRow("huge numbers")
+        << true << QByteArray("[READER]\nLEFT=2147483647\nLENGTH=2000000000\nTIMEOUT=2147483647\n") << highest
+        << highest;
+    QTest::newRow("negative numbers")
+        << true << QByteArray("[READER]\nLEFT=-5\nLENGTH=-2147483648\nTIMEOUT=-1\n[MARGINES]\nTOP=-10\n")
+        << lowest << lowest;
+    QTest::newRow("just outside")
+        << true << QByteArray("[READER]\nLEFT=0\nLENGTH=21\nTIMEOUT=999\n")
+        << QVariantMap{{"left", 1}, {"length", 20}, {"checkTimeoutMs", 1000}}
+        << QVariantMap{{"left", 1}, {"length", 20}, {"checkTimeoutMs", 1000}};
+    QTest::newRow("hexadecimal")
+        << true << QByteArray("[READER]\nLENGTH=$7FFFFFFF\nTIMEOUT=$FFFFFFFF\n")
+        << QVariantMap{{"length", 20}, {"checkTimeoutMs", 1000}}
+        << QVariantMap{{"length", 20}, {"checkTimeoutMs", 1000}};
+    QTest::newRow("limits themselves")
+        << true << QByteArray("[READER]\nLEFT=20\nLENGTH=4\nTIMEOUT=30000\n[MARGINES]\nTOP=0\n")
+        << QVariantMap{{"left", 20}, {"length", 4}, {"checkTimeoutMs", 30000}}
+        << QVariantMap{{"left", 20}, {"length", 4}, {"checkTimeoutMs", 30000}, {"topMargin", 0}};
+    QTest::newRow("LENGTH 2") << true << QByteArray("[READER]\nLENGTH=2\n") << QVariantMap{{"length", 4}}
+                              << QVariantMap{{"length", 4}};
+
+    // SEC: the station falls back to 1500 outside its range; the dialog clamps.
     QTest::newRow("SEC 999") << true << QByteArray("[SOUND]\nSEC=999\n") << same
-                             << QVariantMap{{"showMilliseconds", 999}};
+                             << QVariantMap{{"showMilliseconds", 1000}};
     QTest::newRow("SEC 1000") << true << QByteArray("[SOUND]\nSEC=1000\n")
                               << QVariantMap{{"showMilliseconds", 1000}}
                               << QVariantMap{{"showMilliseconds", 1000}};
@@ -116,7 +143,9 @@ void TestCheckerSettings::read_data()
                                << QVariantMap{{"showMilliseconds", 10000}}
                                << QVariantMap{{"showMilliseconds", 10000}};
     QTest::newRow("SEC 10001") << true << QByteArray("[SOUND]\nSEC=10001\n") << same
-                               << QVariantMap{{"showMilliseconds", 10001}};
+                               << QVariantMap{{"showMilliseconds", 10000}};
+    QTest::newRow("SEC negative") << true << QByteArray("[SOUND]\nSEC=-3000\n") << same
+                                  << QVariantMap{{"showMilliseconds", 1000}};
     QTest::newRow("RGB 0 keeps the design colours")
         << true << QByteArray("[COLOR]\nRGB=0\n") << QVariantMap{{"rgb", quint32(0)}}
         << QVariantMap{{"rgb", quint32(0)}};
@@ -131,12 +160,41 @@ void TestCheckerSettings::read()
 
     if (fileExists)
         writeConf(content);
-    QCOMPARE(asMap(ReaderSettings::readForStation(confPath()),
-                   DisplaySettings::readForStation(confPath())),
+    QString errors[4] = {"x", "x", "x", "x"};
+    QCOMPARE(asMap(ReaderSettings::readForStation(confPath(), &errors[0]),
+                   DisplaySettings::readForStation(confPath(), &errors[1])),
              merged(stationDefaults, station));
-    QCOMPARE(asMap(ReaderSettings::readForDialog(confPath()),
-                   DisplaySettings::readForDialog(confPath())),
+    QCOMPARE(asMap(ReaderSettings::readForDialog(confPath(), &errors[2]),
+                   DisplaySettings::readForDialog(confPath(), &errors[3])),
              merged(dialogDefaults, dialog));
+    for (const QString &error : errors)
+        QCOMPARE(error, QString());
+}
+
+void TestCheckerSettings::oversizedFileGivesDefaultsAndIsKept()
+{
+    // Valid keys at the start of a 2 MiB file: none of them is used.
+    QByteArray content("[READER]\r\nMODEL=KBTYPE\r\nDATACHECK=1\r\nLENGTH=6\r\n[SOUND]\r\nPLAY=1\r\n");
+    content += QByteArray(2 * 1024 * 1024 - content.size(), ';');
+    writeConf(content);
+
+    QString errors[4];
+    QCOMPARE(asMap(ReaderSettings::readForStation(confPath(), &errors[0]),
+                   DisplaySettings::readForStation(confPath(), &errors[1])),
+             stationDefaults);
+    QCOMPARE(asMap(ReaderSettings::readForDialog(confPath(), &errors[2]),
+                   DisplaySettings::readForDialog(confPath(), &errors[3])),
+             dialogDefaults);
+    for (const QString &error : errors)
+        QVERIFY2(error.contains(confPath()) && error.contains(QStringLiteral("너무 커서")), qPrintable(error));
+
+    // The dialog's Apply never writes over it.
+    QString error;
+    QVERIFY(!writeCheckerSettings(confPath(), ReaderSettings(), DisplaySettings(), &error));
+    QVERIFY2(error.contains(confPath()), qPrintable(error));
+    QFile file(confPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
 }
 
 void TestCheckerSettings::writeKeepsOtherSectionsAndOrder()
@@ -179,17 +237,22 @@ void TestCheckerSettings::writeRoundTrips()
     reader.left = 3;
     reader.length = 12;
     reader.dataCheck = true;
+    reader.checkTimeoutMs = 9000;
     DisplaySettings display;
     display.soundPlay = true;
-    display.showMilliseconds = 999; // stored as given; the station falls back at read time
+    display.showMilliseconds = 999; // stored as given; read back clamped or, at the station, 1500
     display.rgb = 0xFF00000F; // a Windows system colour: negative as a stored integer
     display.topMargin = 2147483647;
     QVERIFY(writeCheckerSettings(confPath(), reader, display));
 
+    // Read back clamped to the dialog's ranges; TIMEOUT is not the dialog's and not written.
+    display.showMilliseconds = 1000;
+    reader.checkTimeoutMs = CheckTimeoutDefault;
     QCOMPARE(asMap(ReaderSettings::readForDialog(confPath()),
                    DisplaySettings::readForDialog(confPath())),
              asMap(reader, display));
     QCOMPARE(DisplaySettings::readForStation(confPath()).showMilliseconds, 1500);
+    QVERIFY(!IniFile(confPath()).keyExists(QStringLiteral("READER"), QStringLiteral("TIMEOUT")));
 }
 
 void TestCheckerSettings::writeFailureIsReported()

@@ -1,13 +1,19 @@
 #include "IniFile.h"
 #include "TestServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestIniFile : public QObject
 {
@@ -23,7 +29,9 @@ private slots:
     void missingFile();
     void listsSectionsAndKeys();
     void readsCp949();
-    void readsHugeFile();
+    void readsLargestFile();
+    void refusesOversizedFile_data();
+    void refusesOversizedFile();
     void readsBinaryGarbage();
 
     void write_data();
@@ -34,6 +42,9 @@ private slots:
     void saveConvertsLegacyEncodingAndKeepsBom();
     void saveReportsErrors();
     void writeValue();
+    void accessOfSavedFile_data();
+    void accessOfSavedFile();
+    void ownerOnlyFileGoesToTheFolderOwner();
 
 private:
     QString writeFile(const QByteArray &bytes, const QString &name = QStringLiteral("test.ini"));
@@ -184,18 +195,61 @@ void TestIniFile::readsCp949()
     QCOMPARE(ini.readString(QStringLiteral("SalesInfo"), QStringLiteral("Tel")), QStringLiteral("031-123-4567"));
 }
 
-void TestIniFile::readsHugeFile()
+void TestIniFile::readsLargestFile()
 {
     QByteArray content = "[First]\r\nK=first\r\n[Big]\r\n";
     const QByteArray filler(60, 'x');
-    for (int i = 0; content.size() < 24 * 1024 * 1024; ++i)
+    const QByteArray last = "[Last]\r\nK=last";
+    for (int i = 0; content.size() + 80 + last.size() <= IniFile::MaxFileSize; ++i)
         content += "Key" + QByteArray::number(i) + '=' + filler + "\r\n";
-    content += "[Last]\r\nK=last";
+    content += last;
+    content += QByteArray(IniFile::MaxFileSize - content.size(), ' ');
+    QCOMPARE(content.size(), IniFile::MaxFileSize);
 
     const IniFile ini(writeFile(content));
+    QVERIFY(!ini.readFailed());
     QCOMPARE(ini.readString(QStringLiteral("First"), QStringLiteral("K")), QStringLiteral("first"));
     QCOMPARE(ini.readString(QStringLiteral("Last"), QStringLiteral("K")), QStringLiteral("last"));
     QCOMPARE(ini.readString(QStringLiteral("Big"), QStringLiteral("Key12345")), QString::fromLatin1(filler));
+}
+
+void TestIniFile::refusesOversizedFile_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte over") << IniFile::MaxFileSize + 1;
+    QTest::newRow("2 MiB") << qint64(2 * 1024 * 1024);
+    QTest::newRow("150 MB") << qint64(150'000'000);
+}
+
+void TestIniFile::refusesOversizedFile()
+{
+    QFETCH(qint64, size);
+    // Valid settings at the start; the rest is blanks (sparse for the large case).
+    const QString path = writeFile("[APP]\r\nTYPE=1\r\n[READER]\r\nLENGTH=6\r\n");
+    {
+        QFile file(path);
+        QVERIFY(file.resize(size));
+    }
+    const QDateTime modified = QFileInfo(path).lastModified();
+
+    IniFile ini(path);
+    QVERIFY(ini.exists());
+    QVERIFY(ini.readFailed());
+    QVERIFY2(ini.errorString().contains(path) && ini.errorString().contains(QStringLiteral("너무 커서")),
+             qPrintable(ini.errorString()));
+    QCOMPARE(ini.readInteger(QStringLiteral("APP"), QStringLiteral("TYPE"), -1), -1);
+    QCOMPARE(ini.readString(QStringLiteral("READER"), QStringLiteral("LENGTH"), QStringLiteral("d")), QStringLiteral("d"));
+
+    // Never written over, in any form.
+    QVERIFY(ini.writeString(QStringLiteral("APP"), QStringLiteral("TYPE"), QStringLiteral("0")));
+    QVERIFY(!ini.save());
+    QVERIFY(ini.errorString().contains(path));
+    QVERIFY(!ini.save(IniFile::Access::OwnerOnly));
+    QString error;
+    QVERIFY(!IniFile::writeValue(path, QStringLiteral("APP"), QStringLiteral("TYPE"), QStringLiteral("0"), &error));
+    QVERIFY(error.contains(path));
+    QCOMPARE(QFileInfo(path).size(), size);
+    QCOMPARE(QFileInfo(path).lastModified(), modified);
 }
 
 void TestIniFile::readsBinaryGarbage()
@@ -373,6 +427,63 @@ void TestIniFile::writeValue()
     error.clear();
     QVERIFY(!IniFile::writeValue(path, QStringLiteral("A"), QStringLiteral("K=1"), QStringLiteral("1"), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestIniFile::accessOfSavedFile_data()
+{
+    QTest::addColumn<int>("before"); // mode of the existing file; 0: no file
+    QTest::addColumn<bool>("ownerOnly");
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("new, owner only") << 0 << true << 0600;
+    QTest::newRow("0644 tightened") << 0644 << true << 0600;
+    QTest::newRow("0666 tightened") << 0666 << true << 0600;
+    QTest::newRow("0600 stays") << 0600 << true << 0600;
+    QTest::newRow("normal save keeps 0644") << 0644 << false << 0644;
+}
+
+void TestIniFile::accessOfSavedFile()
+{
+    QFETCH(int, before);
+    QFETCH(bool, ownerOnly);
+    QFETCH(int, after);
+
+    const QString path = m_dir->filePath(QStringLiteral("zelvobrivo.conf"));
+    if (before != 0) {
+        writeFile("[A]\r\nK=1\r\n", QStringLiteral("zelvobrivo.conf"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+    }
+    IniFile ini(path);
+    QVERIFY(ini.writeString(QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("2")));
+    QVERIFY2(ini.save(ownerOnly ? IniFile::Access::OwnerOnly : IniFile::Access::Normal), qPrintable(ini.errorString()));
+
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), after);
+    QCOMPARE(IniFile(path).readString(QStringLiteral("A"), QStringLiteral("K")), QStringLiteral("2"));
+}
+
+void TestIniFile::ownerOnlyFileGoesToTheFolderOwner()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root writes files for other users");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user 'nobody'");
+
+    // A program folder that belongs to another user, with a file root wrote there before.
+    const QString folder = m_dir->filePath(QStringLiteral("program"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("program")));
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    const QString path = folder + QStringLiteral("/zelvobrivo.conf");
+    QVERIFY(IniFile::writeValue(path, QStringLiteral("APP"), QStringLiteral("TYPE"), QStringLiteral("0")));
+
+    QVERIFY(IniFile::writeValue(path, QStringLiteral("APP"), QStringLiteral("TYPE"), QStringLiteral("1"), nullptr,
+                                IniFile::Access::OwnerOnly));
+    struct stat status {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(status.st_uid, nobody->pw_uid);
+    QCOMPARE(int(status.st_mode & 07777), 0600);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -1,3 +1,4 @@
+#include "CheckerSettings.h"
 #include "DbInfo.h"
 #include "IniFile.h"
 #include "RunMode.h"
@@ -13,6 +14,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 class TestSettings : public QObject
 {
@@ -40,6 +43,12 @@ private slots:
     void salerInfoWithOnlyName();
     void salerInfoCp949();
 
+    void writersLeaveTheFileToItsOwner_data();
+    void writersLeaveTheFileToItsOwner();
+    void writersNeverRewriteAnOversizedFile_data();
+    void writersNeverRewriteAnOversizedFile();
+    void readersOfAnOversizedFile();
+
 private:
     QString conf(const QByteArray &content);
 
@@ -52,9 +61,35 @@ const QString defaultKeyText = QStringLiteral("A0C4E61F2D8B3907C5E1F9A2D46B8C30"
 
 using Field = std::function<QString(const SiteSettings &)>;
 
+// A writer of zelvobrivo.conf: true when it saved; *error set otherwise.
+using Writer = std::function<bool(const QString &conf, QString *error)>;
+
+// Every writer of the settings file: the server settings dialog's save, the run-mode
+// question, the reader settings dialog's Apply.
+void addWriterRows(const char *suffix, const std::function<void(const QString &, const Writer &)> &row)
+{
+    row(QStringLiteral("server settings") + suffix, [](const QString &conf, QString *error) {
+        return TDbInfo::SaveDatabaseInfo(conf, "PC", "10.0.0.1", "SYSDBA", "pw", "3050", error);
+    });
+    row(QStringLiteral("run mode") + suffix,
+        [](const QString &conf, QString *error) { return WriteRunMode(conf, false, error); });
+    row(QStringLiteral("reader settings") + suffix, [](const QString &conf, QString *error) {
+        return writeCheckerSettings(conf, ReaderSettings(), DisplaySettings(), error);
+    });
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return int(status.st_mode & 07777);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Field)
+Q_DECLARE_METATYPE(Writer)
 
 void TestSettings::init()
 {
@@ -299,6 +334,91 @@ void TestSettings::salerInfoCp949()
     QCOMPARE(info.FTel, QStringLiteral("031-123-4567"));
     QCOMPARE(info.FNotice, QStringLiteral("(평일 09:00~18:00)"));
     QVERIFY(!info.FEmail.isEmpty());
+}
+
+void TestSettings::writersLeaveTheFileToItsOwner_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<int>("before"); // mode of an existing file; 0: none
+    for (const int before : {0, 0644, 0666}) {
+        const QString suffix = before == 0 ? QStringLiteral(", new file") : QStringLiteral(", 0%1 file").arg(before, 0, 8);
+        addWriterRows(qPrintable(suffix), [before](const QString &name, const Writer &writer) {
+            QTest::newRow(qPrintable(name)) << writer << before;
+        });
+    }
+}
+
+void TestSettings::writersLeaveTheFileToItsOwner()
+{
+    QFETCH(Writer, writer);
+    QFETCH(int, before);
+
+    QString path = m_dir->filePath(QStringLiteral("zelvobrivo.conf"));
+    if (before != 0) {
+        path = conf("[APP]\r\nTYPE=1\r\n");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+    }
+    QString error;
+    QVERIFY2(writer(path, &error), qPrintable(error));
+    QCOMPARE(modeOf(path), 0600);
+}
+
+void TestSettings::writersNeverRewriteAnOversizedFile_data()
+{
+    QTest::addColumn<Writer>("writer");
+    addWriterRows("", [](const QString &name, const Writer &writer) { QTest::newRow(qPrintable(name)) << writer; });
+}
+
+void TestSettings::writersNeverRewriteAnOversizedFile()
+{
+    QFETCH(Writer, writer);
+    QByteArray content("[APP]\r\nTYPE=0\r\n[DBMS]\r\nIP=192.168.0.10\r\n");
+    content += QByteArray(2 * 1024 * 1024, '#');
+    const QString path = conf(content);
+
+    QString error;
+    QVERIFY(!writer(path, &error));
+    QVERIFY2(error.contains(path) && error.contains(QStringLiteral("너무 커서")), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+}
+
+void TestSettings::readersOfAnOversizedFile()
+{
+    QByteArray content("[APP]\r\nTYPE=0\r\n[SITE]\r\nKEYTEXT=site key\r\nFBCONFDIR=/srv/fb/\r\n"
+                       "[DBMS]\r\nIP=192.168.0.10\r\n");
+    content += QByteArray(2 * 1024 * 1024, ' ');
+    const QString path = conf(content);
+
+    QString error;
+    const SiteSettings site = SiteSettings::read(path, &error);
+    QCOMPARE(site.keyText, defaultKeyText);
+    QCOMPARE(site.firebirdConfigDir, SiteSettings::findFirebirdConfigDir());
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QCOMPARE(ReadRunMode(path), -1);
+    TDbInfo info;
+    info.GetDatabaseInfo(path);
+    QCOMPARE(info.Ip(), QString());
+
+    // The seller file: the built-in set, as without the file.
+    const TSalerInfo withoutFile = GetSalerInfo(m_dir->path());
+    const QString saleInfo = m_dir->filePath(QStringLiteral("SaleInfo.ini"));
+    QFile file(saleInfo);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[SalesInfo]\r\nName=한빛급식\r\n");
+    QVERIFY(file.resize(2 * 1024 * 1024));
+    file.close();
+    error.clear();
+    const TSalerInfo info2 = GetSalerInfo(m_dir->path(), &error);
+    QCOMPARE(info2.FSangho, withoutFile.FSangho);
+    QCOMPARE(info2.FNotice, withoutFile.FNotice);
+    QVERIFY2(error.contains(saleInfo), qPrintable(error));
+
+    // Files that are read report nothing.
+    error = QStringLiteral("x");
+    SiteSettings::read(m_dir->filePath(QStringLiteral("missing.conf")), &error);
+    QCOMPARE(error, QString());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

@@ -12,7 +12,10 @@
 #include "TestDatabase.h"
 #include "TestServer.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +34,25 @@ class TestDm : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
+
+    // Files named like `alias` in /tmp and in the working folder of every Firebird server running.
+    static QStringList strayFiles(const QString &alias)
+    {
+        QStringList folders{QStringLiteral("/tmp")};
+        const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &pid : processes) {
+            const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+            if (QFileInfo(exe).fileName() == QLatin1String("firebird"))
+                folders << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+        }
+        QStringList found;
+        for (const QString &folder : std::as_const(folders)) {
+            const QString path = QDir(folder).filePath(alias);
+            if (!folder.isEmpty() && QFileInfo::exists(path) && !found.contains(path))
+                found << path;
+        }
+        return found;
+    }
     QTemporaryDir m_locks;
 
     QString conf() const { return m_folder->filePath(QStringLiteral("zelvobrivo.conf")); }
@@ -47,7 +69,6 @@ private:
         TDm::Options o;
         o.applicationTitle = Title;
         o.alias = Alias;
-        o.createTarget = TestServer::connectionString(Alias);
         o.databaseFile = databaseFile;
         o.localAddress = [] { return QStringLiteral("127.0.0.1"); };
         o.settingsPauseMs = 0;
@@ -195,36 +216,85 @@ private slots:
         QVERIFY(dm.isConnected());
     }
 
-    void databaseIsCreatedOnlyOnTheServerComputerWhenMissing_data()
+    // Where the first-install creation goes: only to the configured address and port, only
+    // through an alias the server has registered, only when the file it names is missing.
+    void creationTarget_data()
     {
         QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("ownAddress");
+        QTest::addColumn<QString>("aliasFile"); // "": the server's databases.conf; else what a private one names
         QTest::addColumn<bool>("created");
-        QTest::newRow("own address") << "127.0.0.1" << true;
-        QTest::newRow("another form of it") << "localhost" << false;
+        QTest::addColumn<QString>("firstMessage"); // what the user sees first; "": nothing at all
+
+        const QString notRegistered = QStringLiteral(
+            "warning [오류] 데이터베이스 별칭 \"zbtest_unregistered\"이(가) /etc/firebird/3.0/databases.conf 파일에 "
+            "등록되어 있지 않아 데이터베이스를 만들지 않았습니다.");
+        QTest::newRow("registered alias") << "127.0.0.1" << "3050" << Alias << "127.0.0.1" << "" << true << "";
+        QTest::newRow("this computer by name") << "localhost" << "3050" << Alias << "127.0.0.1" << "" << true << "";
+        QTest::newRow("unregistered alias") << "127.0.0.1" << "3050" << "zbtest_unregistered" << "127.0.0.1" << ""
+                                            << false << notRegistered;
+        // Nothing listens on port 1: the creation fails there and never reaches port 3050.
+        QTest::newRow("other port") << "127.0.0.1" << "1" << Alias << "127.0.0.1" << "" << false
+                                    << "warning [오류] ";
+        QTest::newRow("another computer") << "127.0.0.1" << "3050" << Alias << "0.0.0.0" << "" << false
+                                          << CannotConnect.arg(QStringLiteral("127.0.0.1/3050:") + Alias);
+        QTest::newRow("alias names a file that exists") << "127.0.0.1" << "3050" << Alias << "127.0.0.1"
+                                                        << "present.fdb" << false
+                                                        << CannotConnect.arg(QStringLiteral("127.0.0.1/3050:") + Alias);
     }
 
-    void databaseIsCreatedOnlyOnTheServerComputerWhenMissing()
+    void creationTarget()
     {
         QFETCH(QString, ip);
+        QFETCH(QString, port);
+        QFETCH(QString, alias);
+        QFETCH(QString, ownAddress);
+        QFETCH(QString, aliasFile);
         QFETCH(bool, created);
+        QFETCH(QString, firstMessage);
+
         TestDatabase::drop(Alias);
-        writeServer(ip, TestServer::sysdbaPassword());
+        writeServer(ip, TestServer::sysdbaPassword(), port);
         QVERIFY(IniFile::writeValue(conf(), QStringLiteral("SITE"), QStringLiteral("CREATEPW"), TestServer::sysdbaPassword()));
+        QTemporaryDir serverConfig;
+        if (!aliasFile.isEmpty()) {
+            QFile(serverConfig.filePath(aliasFile)).open(QIODevice::WriteOnly);
+            QFile databases(serverConfig.filePath(QStringLiteral("databases.conf")));
+            QVERIFY(databases.open(QIODevice::WriteOnly));
+            databases.write(QStringLiteral("%1 = %2\n").arg(Alias, serverConfig.filePath(aliasFile)).toUtf8());
+            databases.close();
+            QVERIFY(IniFile::writeValue(conf(), QStringLiteral("SITE"), QStringLiteral("FBCONFDIR"), serverConfig.path()));
+        }
+
+        TDm::Options o = options(QString());
+        o.alias = alias;
+        o.localAddress = [ownAddress] { return ownAddress; };
         ScriptedUser user;
-        TDm dm(m_folder->path(), user, options(TestServer::databaseFile(Alias)));
+        TDm dm(m_folder->path(), user, o);
         QCOMPARE(dm.load(), created);
         QCOMPARE(dm.isConnected(), created);
-        if (created) {
+        if (firstMessage.isEmpty())
             QCOMPARE(user.calls, QStringList());
-            dm.transact([&dm](FbTransaction &transaction) {
+        else
+            QVERIFY2(user.calls.value(0).startsWith(firstMessage), qPrintable(user.calls.value(0)));
+        if (created) {
+            dm.transact([](FbTransaction &transaction) {
                 FbStatement count(transaction, QStringLiteral("SELECT COUNT(*) FROM TB_SALES"));
                 count.open(transaction);
                 QVERIFY(count.fetch());
             });
         } else {
-            QCOMPARE(user.calls.value(0), CannotConnect.arg(QStringLiteral("localhost/3050:") + Alias));
+            QVERIFY(!QFile::exists(TestServer::databaseFile(Alias)));
         }
         dm.Database().close();
+
+        // Firebird creates a file named like an unknown alias in its working folder.
+        const QStringList stray = strayFiles(alias);
+        for (const QString &path : stray)
+            QFile::remove(path);
+        QCOMPARE(stray, QStringList());
         TestDatabase::recreate(Alias).close();
     }
 
@@ -239,6 +309,42 @@ private slots:
         QCOMPARE(user.calls.size(), 1);
         QVERIFY2(user.calls[0].startsWith(QStringLiteral("warning [오류] ")), qPrintable(user.calls[0]));
         QVERIFY(dm.isConnected());
+    }
+
+    // A settings file too large to read is never answered by a question or dialog that would
+    // write over it: the program says so and ends.
+    void oversizedSettingsEndTheProgram_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("shared settings") << QByteArray("[APP]\r\nTYPE=0\r\n[DBMS]\r\nIP=127.0.0.1\r\n");
+        QTest::newRow("no run mode") << QByteArray("[READER]\r\nMODEL=NONE\r\n");
+    }
+
+    void oversizedSettingsEndTheProgram()
+    {
+        QFETCH(QByteArray, start);
+        const QByteArray content = start + QByteArray(2 * 1024 * 1024, ' ');
+        QFile file(conf());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        const QDateTime modified = QFileInfo(conf()).lastModified();
+
+        ScriptedUser user;
+        user.onServerSettings = [](const QString &confFile) {
+            TDbInfo::SaveDatabaseInfo(confFile, {}, QStringLiteral("127.0.0.1"), QStringLiteral("SYSDBA"), QStringLiteral("x"),
+                                      QStringLiteral("3050"));
+        };
+        TDm dm(m_folder->path(), user, options());
+        QVERIFY(!dm.load());
+        QCOMPARE(user.calls, QStringList({QStringLiteral("error [설정 파일 오류] '%1' 파일이 너무 커서(1 MiB 초과) 읽을 수 "
+                                                         "없습니다.\r\n프로그램을 종료합니다.").arg(conf()),
+                                          QStringLiteral("quit")}));
+        QVERIFY(dm.isEnding());
+        QVERIFY(!dm.isConnected());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+        QCOMPARE(QFileInfo(conf()).lastModified(), modified);
     }
 
     void lostConnectionEndsTheProgramOnce()
