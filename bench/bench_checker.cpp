@@ -110,6 +110,7 @@ public:
 
     // Today's rows changed under the station: the meal starts again, as after a rest.
     void restartMeal();
+    void waitIdle();
 
 private:
     QString conf() const { return m_folder.filePath(QStringLiteral("zelvobrivo.conf")); }
@@ -179,8 +180,9 @@ Station::Station()
     m_window = std::make_unique<TFrmChecker>(*m_dm, window);
     m_window->dspMsg->installEventFilter(&m_paintWatch);
     m_window->show();
+    waitIdle(); // the meal times
     m_window->TimerCheckTimer();
-    QCoreApplication::processEvents();
+    waitIdle(); // today's visits
     if (!m_window->cardScanner()->PortReady() || !m_messages.isEmpty())
         fail(QStringLiteral("the station is not ready: %1").arg(m_messages.join(QStringLiteral("; "))));
     if (m_window->fchecktime() != mpBreakfast)
@@ -210,7 +212,14 @@ void Station::restartMeal()
     m_window->TimerCheckTimer();
     m_now = meal;
     m_window->TimerCheckTimer(); // breakfast again: today's list read anew
-    QCoreApplication::processEvents();
+    waitIdle();
+}
+
+// Database calls run on the station's own thread; this waits for their answers.
+void Station::waitIdle()
+{
+    while (!m_window->isIdle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 Station::Times Station::present(const QString &cardNo, Case c)

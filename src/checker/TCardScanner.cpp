@@ -9,6 +9,8 @@ TCardScanner::TCardScanner(const QString &confFileName, QPlainTextEdit *log, QOb
     : QObject(parent)
     , m_log(log)
 {
+    if (m_log)
+        m_log->setMaximumBlockCount(MaxLogLines);
     const ReaderSettings settings = ReaderSettings::readForStation(confFileName);
     m_model = settings.model;
     m_portName = settings.comPort;
@@ -56,9 +58,20 @@ void TCardScanner::open()
     m_portReady = true;
 }
 
+// Bytes that arrive while a card is being handled are read here too, so none wait for the next
+// signal (the port does not signal again for data that came in during its own handler).
 void TCardScanner::HandleRxChar()
 {
-    ProcessChunk(m_port->readAll());
+    while (m_port && m_port->isOpen() && m_port->bytesAvailable() > 0)
+        ProcessChunk(m_port->readAll());
+}
+
+void TCardScanner::drain()
+{
+    if (!m_port || !m_port->isOpen())
+        return;
+    m_port->waitForReadyRead(0); // takes in what the device holds without waiting
+    HandleRxChar();
 }
 
 bool TCardScanner::diagnosticsVisible() const
@@ -71,7 +84,7 @@ void TCardScanner::ProcessChunk(const QByteArray &chunk)
     const CardFraming::Result result = m_framing.processChunk(chunk, diagnosticsVisible());
     if (m_log)
         for (const QString &line : result.diagnostics)
-            m_log->appendPlainText(line);
+            m_log->appendPlainText(line.left(MaxLogLineLength));
     for (const QString &cardNo : result.cardNumbers)
         emit OnReadDataEvent(this, cardNo);
 }

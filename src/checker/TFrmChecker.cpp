@@ -2,12 +2,14 @@
 
 #include "CheckerSettings.h"
 #include "FbError.h"
-#include "FbStatement.h"
 #include "KeyboardCardNumber.h"
+#include "KeyboardReaderCapture.h"
 #include "MealCheckEngine.h"
 #include "MealTimeSetup.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
+#include "StationLink.h"
+#include "StationQueries.h"
 #include "StatusPanes.h"
 #include "TCardScanner.h"
 #include "TDm.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -131,6 +134,9 @@ VerdictView verdictView(int verdict)
 
 } // namespace
 
+const QString TFrmChecker::NoAnswerText = QStringLiteral(
+    "서버가 응답하지 않습니다.\r\n카드 번호는 로그 파일에 기록되어 있으므로 나중에 로그 데이터 적용으로 반영할 수 있습니다.");
+
 TFrmChecker::TFrmChecker(TDm &dm, QWidget *parent)
     : TFrmChecker(dm, Options(), parent)
 {
@@ -152,7 +158,18 @@ TFrmChecker::TFrmChecker(TDm &dm, Options options, QWidget *parent)
 
 TFrmChecker::~TFrmChecker()
 {
-    m_log.close(); // FormCloseQuery; the card reader closes its port with the window
+    // Whatever the reader delivered is logged before the log closes (FormCloseQuery); the card
+    // reader closes its port with the window.
+    if (m_scanner)
+        m_scanner->drain();
+    m_log.close();
+    m_link.reset(); // stops the database thread before the engine it uses goes
+    m_engine.reset();
+}
+
+bool TFrmChecker::isIdle() const
+{
+    return !m_link || m_link->isIdle();
 }
 
 QDateTime TFrmChecker::now() const
@@ -170,6 +187,7 @@ void TFrmChecker::showMessage(QMessageBox::Icon icon, const QString &caption, co
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(icon, caption, shown, QMessageBox::Ok, isVisible() ? this : nullptr);
     box.exec();
+    m_scanner->drain(); // cards read while the box was up
 }
 
 // ---- layout ----
@@ -423,7 +441,8 @@ void TFrmChecker::FormCreate()
     m_background = QPixmap(QDir(programFolder).filePath(QStringLiteral("image/bgimg.jpg")));
     m_tile = QPixmap(QStringLiteral(":/images/bgtile.png"));
 
-    dspSaler->setText(SupportLine(GetSalerInfo(programFolder)));
+    QString sellerError;
+    dspSaler->setText(SupportLine(GetSalerInfo(programFolder, &sellerError)));
     Verinfo->setText(GetVersionText());
     StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
     StatusDbConected->setText(m_dm.isConnected() ? QStringLiteral("연결성공(공유)") : QStringLiteral("연결 실패"));
@@ -442,24 +461,37 @@ void TFrmChecker::FormCreate()
         fLog->appendPlainText(QStringLiteral("리더기 오류 : ") + text);
     });
     m_scanner->open();
+    if (isKeyboardModel(m_scanner->Model())) {
+        m_keyboardCapture = new KeyboardReaderCapture(this);
+        qApp->installEventFilter(m_keyboardCapture);
+        connect(m_keyboardCapture, &KeyboardReaderCapture::cardTyped, this, &TFrmChecker::keyboardCardTyped);
+    }
 
-    const DisplaySettings display = DisplaySettings::readForStation(m_dm.ConfFileName());
+    QString settingsError;
+    const DisplaySettings display = DisplaySettings::readForStation(m_dm.ConfFileName(), &settingsError);
+    // A settings file too large to read: the defaults run, and the status bar says why.
+    if (!settingsError.isEmpty() || !sellerError.isEmpty()) {
+        dspSaler->setText(settingsError.isEmpty() ? sellerError : settingsError);
+        dspSaler->setToolTip(dspSaler->text());
+    }
     m_sound = new VerdictSound(display.soundPlay, this);
     ShowTimer->setInterval(display.showMilliseconds);
     m_topMargin = display.topMargin;
     ApplyPanelColor(display.rgb);
 
+    m_notice.setServerAddress(m_dm.DbInfo().Ip()); // resolved once, not per card
     if (!m_options.noticeAddress.isNull())
         m_notice.overrideDestination(m_options.noticeAddress, m_options.noticePort);
 
     m_fchecktime = mpRest;
     m_windows = MealWindows::defaults();
+    m_windowsKnown = true;
     if (!m_dm.StandAlone() && m_dm.isConnected()) {
-        m_windows = LoadMealWindows(m_dm.Database());
+        const int timeoutMs = m_options.checkTimeoutMs > 0 ? m_options.checkTimeoutMs : ReaderSettings::readForStation(m_dm.ConfFileName()).checkTimeoutMs;
         m_engine = std::make_unique<MealCheckEngine>(m_dm.Database());
-        m_engine->setErrorObserver([this](const FbError &error) {
-            m_lastErrorWasLostConnection = !m_dm.pFibErrorHandlerFIBErrorEvent(error);
-        });
+        m_link = std::make_unique<StationLink>(m_dm.Database(), *m_engine, timeoutMs);
+        m_link->setLateLostConnectionHandler([this](const FbError &) { lostConnection(); });
+        readMealWindows();
     }
 
     if (m_options.fullScreen)
@@ -524,11 +556,26 @@ void TFrmChecker::ApplyPanelColor(quint32 windowsColor)
 
 // ---- the meal clock ----
 
+// The meal windows come from the database when it answers in time; until then no meal runs.
+void TFrmChecker::readMealWindows()
+{
+    m_windowsKnown = false;
+    m_link->submit([](StationJobContext &context) { return std::any(LoadMealWindows(context.connection)); },
+                   [this](const StationReply &reply) {
+                       if (reply.status == StationReply::Status::Done)
+                           m_windows = std::any_cast<MealWindows>(reply.value);
+                       m_windowsKnown = true; // the built-in times otherwise
+                       TimerCheckTimer();
+                   });
+}
+
 void TFrmChecker::TimerCheckTimer()
 {
     const int previous = m_fchecktime;
     const QDateTime current = now();
     dstTime->setText(clockText(current));
+    if (!m_windowsKnown)
+        return;
     m_fchecktime = MealPeriodOf(current.time(), m_windows);
     if (m_fchecktime == previous)
         return;
@@ -546,33 +593,27 @@ void TFrmChecker::TimerCheckTimer()
 
 void TFrmChecker::LoadTodayVisits(int period)
 {
-    if (m_dm.StandAlone() || !m_dm.isConnected())
+    if (m_dm.StandAlone() || !m_link)
         return;
-    static const char *const times[] = {nullptr, "BREAKFASTTIME", "LUNCHTIME", "DINNERTIME"};
-    static const char *const counts[] = {nullptr, "BREAKFAST", "LUNCH", "DINNER"};
-    const QString sql = QStringLiteral(
-        "SELECT SALESIDNO, %1 AS VTIME, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO FROM TB_SALES"
-        " LEFT JOIN TB_CUSTOMER ON SCUSTIDNO=CUSTOMERIDNO WHERE SDATE = CAST('today' AS DATE) AND (%2 > 0)"
-        " ORDER BY SALESIDNO DESC").arg(QLatin1String(times[period]), QLatin1String(counts[period]));
-    try {
-        m_dm.transact([&](FbTransaction &transaction) {
-            FbStatement select(transaction, sql);
-            select.open(transaction);
-            while (select.fetch()) {
-                VisitListModel::Visit visit;
-                visit.INTIME = select.asTime(1);
-                visit.STDNO = select.asString(2);
-                visit.CARDNO = select.asString(3);
-                visit.CUSTNAME = MaskName(select.asString(4));
-                visit.GRADE = select.asString(5);
-                visit.CLASSROOM = select.asString(6);
-                visit.CLASSNO = select.asInt(7);
-                m_visits->addVisit(visit);
-            }
-        }, FbTransactionOptions::readOnlyCommitted());
-    } catch (const FbError &) {
-        // The rows loaded so far stay; the next period change tries again.
-    }
+    m_link->submit([period](StationJobContext &context) { return std::any(StationQueries::TodayVisits(context.connection, period)); },
+                   [this, period](const StationReply &reply) {
+                       if (reply.status == StationReply::Status::Failed && reply.error->isLostConnection())
+                           lostConnection();
+                       // A failed read leaves the list as it is; the next period change reads again.
+                       if (reply.status != StationReply::Status::Done || period != m_fchecktime)
+                           return;
+                       for (const StationQueries::VisitRow &row : std::any_cast<QList<StationQueries::VisitRow>>(reply.value)) {
+                           VisitListModel::Visit visit;
+                           visit.INTIME = row.visitTime;
+                           visit.STDNO = row.stdNo;
+                           visit.CARDNO = row.cardNo;
+                           visit.CUSTNAME = MaskName(row.custName);
+                           visit.GRADE = row.grade;
+                           visit.CLASSROOM = row.classRoom;
+                           visit.CLASSNO = row.classNo;
+                           m_visits->addVisit(visit);
+                       }
+                   });
 }
 
 void TFrmChecker::ResetDisplay()
@@ -590,47 +631,84 @@ void TFrmChecker::ResetDisplay()
 
 // ---- cards ----
 
+// Every card is logged the moment it is read, then checked in the order read. The check runs on the
+// database thread; the window goes on meanwhile and shows the verdict when the answer comes.
 void TFrmChecker::HandleCardNumber(const QString &cardNo)
 {
     if (m_fchecktime == mpRest || cardNo.isEmpty())
         return;
+    const QDeadlineTimer deadline(m_link ? m_link->timeoutMs() : 0, Qt::PreciseTimer); // counts from the read
     m_log.writeLine(CardLogLine(now(), cardNo)); // on disk before the check runs
 
-    int verdict = ckServed;
-    QString errorText;
-    if (!m_dm.StandAlone()) {
-        if (!m_engine) {
-            verdict = ckDbError;
-            errorText = QStringLiteral("데이터베이스에 연결되어 있지 않습니다.");
-        } else {
-            m_lastErrorWasLostConnection = false;
-            const CheckResult result = m_engine->CheckCard(cardNo, m_fchecktime);
-            verdict = result.verdict;
-            errorText = result.errorText;
-            if (result.studentFound) {
-                edtStdNo->setText(result.student.StdNo);
-                edtGrade->setText(result.student.Grade);
-                edtClassRoom->setText(result.student.ClassRoom);
-                edtClassNo->setText(result.student.ClassNo);
-                edtCustName->setText(result.student.CustName);
-            }
-        }
+    if (m_dm.StandAlone()) {
+        CheckResult served;
+        served.verdict = ckServed;
+        showCheckResult(cardNo, served);
+        return;
     }
-    showVerdict(verdict, errorText);
-    if (verdict == ckServed) {
+    if (!m_link) {
+        CheckResult notConnected;
+        notConnected.errorText = QStringLiteral("데이터베이스에 연결되어 있지 않습니다.");
+        showCheckResult(cardNo, notConnected);
+        return;
+    }
+    const int period = m_fchecktime;
+    m_link->submit([cardNo, period](StationJobContext &context) {
+        return std::any(context.engine.CheckCard(cardNo, period, &context.abandoned));
+    }, [this, cardNo](const StationReply &reply) { cardChecked(cardNo, reply); }, deadline);
+}
+
+void TFrmChecker::cardChecked(const QString &cardNo, const StationReply &reply)
+{
+    CheckResult result;
+    switch (reply.status) {
+    case StationReply::Status::Done:
+        result = std::any_cast<CheckResult>(reply.value);
+        break;
+    case StationReply::Status::Failed:
+        result.errorText = reply.error->message();
+        result.lostConnection = reply.error->isLostConnection();
+        break;
+    case StationReply::Status::TimedOut:
+        result.errorText = NoAnswerText;
+        break;
+    }
+    if (result.lostConnection) {
+        lostConnection();
+        return;
+    }
+    showCheckResult(cardNo, result);
+}
+
+void TFrmChecker::showCheckResult(const QString &cardNo, const CheckResult &result)
+{
+    if (result.studentFound) {
+        edtStdNo->setText(result.student.StdNo);
+        edtGrade->setText(result.student.Grade);
+        edtClassRoom->setText(result.student.ClassRoom);
+        edtClassNo->setText(result.student.ClassNo);
+        edtCustName->setText(result.student.CustName);
+    }
+    showVerdict(result.verdict, result.errorText);
+    if (result.verdict == ckServed) {
         AddVisit(cardNo);
-        m_notice.send(m_dm.DbInfo().Ip());
+        m_notice.send();
     }
     if (!ShowTimer->isActive())
         ShowTimer->start();
 }
 
+// The lost-connection box ends the program; it is shown outside the handler that noticed the loss,
+// so cards keep being read and logged while it is up.
+void TFrmChecker::lostConnection()
+{
+    QTimer::singleShot(0, this, [this] { m_dm.DatabaseLostConnect(); });
+}
+
 void TFrmChecker::showVerdict(int verdict, const QString &errorText)
 {
     if (verdict == ckDbError) {
-        // A lost connection has its own box and ends the program.
-        if (!m_lastErrorWasLostConnection)
-            showMessage(QMessageBox::Critical, QStringLiteral("오류 알림"), errorText);
+        showErrorNotice(errorText);
         return;
     }
     const VerdictView view = verdictView(verdict);
@@ -640,6 +718,27 @@ void TFrmChecker::showVerdict(int verdict, const QString &errorText)
     ImageNo->setVisible(!view.accepted);
     dspMsg->setText(QString::fromUtf8(view.message));
     m_sound->PlayVerdictSound(QLatin1String(view.sound));
+}
+
+// One "오류 알림" box at a time, not modal: the serving line goes on while it is open, and a later
+// error replaces its text instead of stacking boxes.
+void TFrmChecker::showErrorNotice(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!m_errorBox) {
+        m_errorBox = new QMessageBox(QMessageBox::Critical, QStringLiteral("오류 알림"), shown, QMessageBox::Ok, this);
+        m_errorBox->setWindowModality(Qt::NonModal);
+        m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_errorBox->setAttribute(Qt::WA_ShowWithoutActivating);
+        connect(m_errorBox, &QMessageBox::finished, this, [this] {
+            m_scanner->drain();
+            edtCardNo->setFocus();
+        });
+    } else {
+        m_errorBox->setText(shown);
+    }
+    m_errorBox->show();
 }
 
 void TFrmChecker::AddVisit(const QString &cardNo)
@@ -677,6 +776,14 @@ void TFrmChecker::edtCardNoKeyPress()
                                               m_scanner->CardNoLength());
     edtCardNo->clear(); // a second card typed during the verdict is read on its own
     HandleCardNumber(cardNo);
+}
+
+// A card typed by the keyboard-type reader while a message box had the focus.
+void TFrmChecker::keyboardCardTyped(const QString &typed)
+{
+    if (m_fchecktime == mpRest)
+        return;
+    HandleCardNumber(KeyboardCardNumber(typed, m_scanner->DataCheck(), m_scanner->TrimLeftStr(), m_scanner->CardNoLength()));
 }
 
 // ---- keypad ----
@@ -720,29 +827,33 @@ void TFrmChecker::btnESCClick()
 void TFrmChecker::btnFindClick()
 {
     const QString stdNo = edtFindStdNo->text();
-    if (stdNo.isEmpty() || m_fchecktime == mpRest)
+    if (stdNo.isEmpty() || m_fchecktime == mpRest || m_searchPending)
         return;
-    QString cardNo;
-    try {
-        m_dm.transact([&](FbTransaction &transaction) {
-            FbStatement select(transaction, QStringLiteral("SELECT CARDNO FROM TB_CUSTOMER  WHERE STDNO =?"));
-            select.setText(0, stdNo);
-            select.open(transaction);
-            if (select.fetch())
-                cardNo = select.asString(0);
-        }, FbTransactionOptions::readOnlyCommitted());
-    } catch (const FbError &) {
+    if (!m_link) {
         dspMessage->setText(QStringLiteral("학번 검색 오류..."));
         return;
     }
-    if (cardNo.isEmpty()) {
-        dspMessage->setText(QStringLiteral("검색한 학번이 없습니다."));
-        return;
-    }
-    edtFindStdNo->clear();
-    edtCardNo->setFocus();
-    PnKey->hide();
-    HandleCardNumber(cardNo);
+    m_searchPending = true;
+    m_link->submit([stdNo](StationJobContext &context) { return std::any(StationQueries::CardNoOfStudent(context.connection, stdNo)); },
+                   [this](const StationReply &reply) {
+                       m_searchPending = false;
+                       if (reply.status != StationReply::Status::Done) {
+                           if (reply.status == StationReply::Status::Failed && reply.error->isLostConnection())
+                               lostConnection();
+                           dspMessage->setText(QStringLiteral("학번 검색 오류..."));
+                           return;
+                       }
+                       // A blank card number can never be matched by the log apply: no meal for it.
+                       const QString cardNo = std::any_cast<QString>(reply.value);
+                       if (cardNo.isEmpty()) {
+                           dspMessage->setText(QStringLiteral("검색한 학번이 없습니다."));
+                           return;
+                       }
+                       edtFindStdNo->clear();
+                       edtCardNo->setFocus();
+                       PnKey->hide();
+                       HandleCardNumber(cardNo);
+                   });
 }
 
 // ---- menus and panes ----

@@ -6,12 +6,17 @@
 
 #include <QDateTime>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
+class KeyboardReaderCapture;
 class MealCheckEngine;
+class StationLink;
+struct CheckResult;
+struct StationReply;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -42,7 +47,11 @@ public:
         QHostAddress noticeAddress;               // set: every notice goes here instead (tests)
         quint16 noticePort = MealNotice::Port;
         bool fullScreen = true;
+        int checkTimeoutMs = 0;                   // deadline of a database call; 0: [READER] TIMEOUT
     };
+
+    // The text of verdict 6 when the server gave no answer within the deadline.
+    static const QString NoAnswerText;
 
     explicit TFrmChecker(TDm &dm, QWidget *parent = nullptr);
     TFrmChecker(TDm &dm, Options options, QWidget *parent = nullptr);
@@ -62,6 +71,11 @@ public:
     VerdictSound *sound() const { return m_sound; }
     QString logFilePath() const { return m_log.filePath(); }
     QTimer *showTimer() const { return ShowTimer; }
+    // The one "오류 알림" box while it is open.
+    QMessageBox *errorBox() const { return m_errorBox; }
+    // The database calls, for tests: idle when nothing waits for the server.
+    StationLink *link() const { return m_link.get(); }
+    bool isIdle() const;
 
     // Controls, named as on the screen.
     QLabel *dstTime = nullptr, *dspKids = nullptr, *dspCount = nullptr, *dspMsg = nullptr;
@@ -100,6 +114,12 @@ private:
     void ResetDisplay();
     void ApplyPanelColor(quint32 windowsColor);
     void showVerdict(int verdict, const QString &errorText);
+    void cardChecked(const QString &cardNo, const StationReply &reply);
+    void showCheckResult(const QString &cardNo, const CheckResult &result);
+    void showErrorNotice(const QString &text);
+    void keyboardCardTyped(const QString &typed);
+    void lostConnection();
+    void readMealWindows();
     void edtCardNoKeyPress();
     void logViewDblClick();
     void MeuSetupClick();
@@ -115,10 +135,14 @@ private:
 
     TDm &m_dm;
     Options m_options;
-    std::unique_ptr<MealCheckEngine> m_engine;
-    bool m_lastErrorWasLostConnection = false;
+    std::unique_ptr<MealCheckEngine> m_engine; // used on the link's thread only
+    std::unique_ptr<StationLink> m_link;       // declared after the engine: ends first
     DailyLog m_log;
     MealNotice m_notice;
+    KeyboardReaderCapture *m_keyboardCapture = nullptr;
+    QPointer<QMessageBox> m_errorBox;
+    bool m_windowsKnown = false; // the meal windows are read (or given up on)
+    bool m_searchPending = false;
     TCardScanner *m_scanner = nullptr;
     VerdictSound *m_sound = nullptr;
     VisitListModel *m_visits = nullptr;

@@ -22,17 +22,18 @@ CardFraming::Result CardFraming::processChunk(const QByteArray &chunk, bool diag
 {
     Result result;
     if (diagnosticsVisible)
-        result.diagnostics << QStringLiteral("읽은 데이터 : ") + QString::fromLatin1(chunk);
+        result.diagnostics << QStringLiteral("읽은 데이터 : ") + QString::fromLatin1(chunk.left(MaxDiagnosticLength));
 
     for (const char c : chunk) {
         if (isCardCharacter(c)) {
             m_pending += QLatin1Char(c);
-            if (m_pending.size() > MaxPending)
+            // Trimmed in bulk, so a long stream of noise costs linear time.
+            if (m_pending.size() >= 2 * MaxPending)
                 m_pending.remove(0, m_pending.size() - MaxPending);
         } else if (c == '\r') {
             if (diagnosticsVisible)
-                result.diagnostics << QStringLiteral("REV : ") + m_pending;
-            result.cardNumbers << cut(m_pending);
+                result.diagnostics << QStringLiteral("REV : ") + m_pending.right(MaxPending);
+            result.cardNumbers << cut(m_pending.right(MaxPending));
             m_pending.clear();
         }
     }

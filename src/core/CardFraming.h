@@ -14,6 +14,8 @@ public:
     // Most characters kept for a number without its carriage return. Serial noise beyond
     // that drops the oldest characters, so the newest (those of the card being sent) remain.
     static constexpr int MaxPending = 256;
+    // A diagnostics line shows at most this many characters of a chunk.
+    static constexpr int MaxDiagnosticLength = 1000;
 
     struct Result
     {
@@ -28,7 +30,7 @@ public:
     Result processChunk(const QByteArray &chunk, bool diagnosticsVisible);
 
     // Characters received since the last completed card number.
-    QString pending() const { return m_pending; }
+    QString pending() const { return m_pending.right(MaxPending); }
     void clear();
 
 private:

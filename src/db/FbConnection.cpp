@@ -99,6 +99,29 @@ void FbConnection::close()
     m_attachment = nullptr;
 }
 
+bool FbConnection::cancelOperation(Cancel kind)
+{
+    IAttachment *attachment = m_attachment;
+    if (!attachment)
+        return false;
+    FbClient::Status status;
+    switch (kind) {
+    case Cancel::Raise:
+        attachment->cancelOperation(&status, fb_cancel_raise);
+        break;
+    case Cancel::ClearPending:
+        // Disabling cancellation drops a pending raise; enabling it again restores the default.
+        attachment->cancelOperation(&status, fb_cancel_disable);
+        status.clear();
+        attachment->cancelOperation(&status, fb_cancel_enable);
+        break;
+    case Cancel::Abort:
+        attachment->cancelOperation(&status, fb_cancel_abort);
+        break;
+    }
+    return !status.failed();
+}
+
 void FbConnection::dropDatabase()
 {
     if (!m_attachment)

@@ -49,6 +49,15 @@ public:
 
     bool isConnected() const { return m_attachment != nullptr; }
 
+    // Works on a call that another thread is running on this attachment; safe to call from any
+    // thread while the attachment is open, and never throws.
+    //  - Raise: the server stops the running call, which then fails as cancelled. A raise that
+    //    arrives while nothing runs stays pending and fails the next call, hence ClearPending.
+    //  - ClearPending: drops such a pending raise (run it on the thread that uses the attachment).
+    //  - Abort: closes the network connection at once; every blocked or later call fails.
+    enum class Cancel { Raise, ClearPending, Abort };
+    bool cancelOperation(Cancel kind);
+
     FbTransaction startTransaction(const FbTransactionOptions &options);
     FbTransaction startTransaction();
 

@@ -170,10 +170,14 @@ void MealCheckEngine::setErrorObserver(std::function<void(const FbError &)> obse
     m_errorObserver = std::move(observer);
 }
 
-CheckResult MealCheckEngine::CheckCard(const QString &cardNo, int period)
+const QString MealCheckEngine::RowInUseText =
+    QStringLiteral("다른 곳에서 사용 중인 자료입니다. 잠시 후 다시 시도하세요.");
+
+CheckResult MealCheckEngine::CheckCard(const QString &cardNo, int period, const std::atomic<bool> *abandoned)
 {
     Moment moment;
     moment.weekday = KoreanWeekdayOf(QDate::currentDate());
+    moment.abandoned = abandoned;
     return run(cardNo, period, moment);
 }
 
@@ -191,7 +195,7 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
 {
     CheckResult result;
     if (period < mpRest || period > mpDinner) {
-        result.errorText = QStringLiteral("Unknown meal period %1").arg(period);
+        result.errorText = QStringLiteral("알 수 없는 식사 시간 코드입니다: %1").arg(period);
         return result;
     }
     // No student carries a card number longer than the column holds.
@@ -202,15 +206,24 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
     }
     forgetStatementsOfOtherAttachments();
     try {
-        for (int attempt = 1; attempt <= m_options.maxAttempts; ++attempt) {
-            const MealLookup lookup = lookUpAgainOnAStaleTransaction(cardNo, period, moment, result);
-            result.verdict = DecideMeal(lookup, moment.weekday);
-            if (result.verdict != ckServed || record(lookup, period, moment))
-                return result;
-            // Another station recorded this student meanwhile: look again.
-        }
+        MealLookup lookup = lookUpAgainOnAStaleTransaction(cardNo, period, moment, result);
+        result.verdict = DecideMeal(lookup, moment.weekday);
+        if (result.verdict != ckServed)
+            return result;
+        ++result.writeAttempts;
+        if (record(lookup, period, moment) == WriteOutcome::Recorded)
+            return result;
+        // Another transaction changed or holds the row. Look again: a meal recorded meanwhile was
+        // served elsewhere (the race of two stations); otherwise try the write once more.
+        lookup = lookUp(cardNo, period, moment, result);
+        result.verdict = DecideMeal(lookup, moment.weekday);
+        if (result.verdict != ckServed)
+            return result;
+        ++result.writeAttempts;
+        if (record(lookup, period, moment) == WriteOutcome::Recorded)
+            return result;
         result.verdict = ckDbError;
-        result.errorText = QStringLiteral("The meal could not be recorded: other stations kept changing the same record.");
+        result.errorText = RowInUseText;
         return result;
     } catch (const FbError &error) {
         m_lookupTransaction.reset(); // a fresh one for the next card
@@ -276,8 +289,8 @@ MealLookup MealCheckEngine::lookUp(const QString &cardNo, int period, const Mome
     return lookup;
 }
 
-// Writes the meal; false when another station changed the student's row first.
-bool MealCheckEngine::record(const MealLookup &lookup, int period, const Moment &moment)
+// Writes the meal; Conflict when another transaction changed or holds the student's row.
+MealCheckEngine::WriteOutcome MealCheckEngine::record(const MealLookup &lookup, int period, const Moment &moment)
 {
     const size_t mode = moment.live ? 0 : 1;
     FbTransaction transaction =
@@ -303,14 +316,19 @@ bool MealCheckEngine::record(const MealLookup &lookup, int period, const Moment 
         }
         if (changed != 1) {
             transaction.rollback();
-            return false;
+            return WriteOutcome::Conflict;
+        }
+        if (moment.abandoned && moment.abandoned->load()) {
+            transaction.rollback();
+            throw FbError(QStringLiteral("기록을 취소했습니다: 응답을 기다리는 시간이 지났습니다."));
         }
         transaction.commit();
-        return true;
+        return WriteOutcome::Recorded;
     } catch (const FbError &error) {
-        // A lock held past the time-out is a stuck station, not a race: report it.
-        if (!error.isLockTimeout() && (error.isUniqueViolation() || error.isUpdateConflict()))
-            return false;
+        // Firebird 3 reports a row held by a live transaction as an update conflict once the lock
+        // wait runs out, just like a row changed by a station that committed first.
+        if (error.isUniqueViolation() || error.isUpdateConflict())
+            return WriteOutcome::Conflict;
         throw;
     }
 }
@@ -331,5 +349,6 @@ CheckResult MealCheckEngine::failed(CheckResult result, const FbError &error)
         m_errorObserver(error);
     result.verdict = ckDbError;
     result.errorText = error.message();
+    result.lostConnection = error.isLostConnection();
     return result;
 }

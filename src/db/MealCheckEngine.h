@@ -8,6 +8,7 @@
 
 #include "FbTransaction.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,14 +32,19 @@ struct CheckResult
     bool studentFound = false;
     StudentDetails student;
     QString errorText; // set with ckDbError only
+    int writeAttempts = 0; // writes of the meal row tried (0, 1 or 2)
+    bool lostConnection = false; // verdict 6 came from a lost server connection
 };
 
 // Decides whether the owner of a card may eat the running meal and records the meal.
 //
 // One student and day has one TB_SALES row (a unique index keeps it so). A meal is recorded by an
-// insert of that row or by an update that only succeeds while the period's count is still 0; when
-// another station got there first (a unique violation, an update conflict or no row updated), the
-// look-up and decision run again and then see the meal as served. No student row is ever locked.
+// insert of that row or by an update that only succeeds while the period's count is still 0. When
+// the write fails because of another transaction (a unique violation, an update conflict, a lock
+// wait that ran out, or no row updated), the engine looks once more: a meal now recorded means
+// another station served it (already served); otherwise the write is tried once more, and a second
+// failure means the row is held elsewhere (a database error with a message to try again). So a
+// card costs at most two lock waits. No student row is ever locked.
 // Look-ups run in one read-only transaction kept between cards; each write has its own short
 // transaction that waits only a few seconds for a row held by another station.
 class MealCheckEngine
@@ -47,8 +53,10 @@ public:
     struct Options
     {
         int lockTimeoutSeconds = 3; // how long a write waits for a meal row held by another station
-        int maxAttempts = 5;        // decisions tried before a lasting race is reported as an error
     };
+
+    // The text of verdict 6 when the meal row stays held by another transaction.
+    static const QString RowInUseText;
 
     explicit MealCheckEngine(FbConnection &connection);
     MealCheckEngine(FbConnection &connection, Options options);
@@ -57,7 +65,9 @@ public:
     MealCheckEngine &operator=(const MealCheckEngine &) = delete;
 
     // The live check: the server's date and time, the weekday of this computer's date.
-    CheckResult CheckCard(const QString &cardNo, int period);
+    // `abandoned`, when given, is read just before the meal is committed: once set (the caller
+    // stopped waiting), the write is rolled back instead.
+    CheckResult CheckCard(const QString &cardNo, int period, const std::atomic<bool> *abandoned = nullptr);
 
     // A check at a given moment (applying a checker's log): that date, time and weekday.
     CheckResult checkAt(const QString &cardNo, const QDate &date, const QTime &time, int period);
@@ -73,13 +83,16 @@ private:
         QDate date;
         QTime time;
         QString weekday;
+        const std::atomic<bool> *abandoned = nullptr;
     };
+
+    enum class WriteOutcome { Recorded, Conflict };
 
     CheckResult run(const QString &cardNo, int period, const Moment &moment);
     MealLookup lookUp(const QString &cardNo, int period, const Moment &moment, CheckResult &result);
     MealLookup lookUpAgainOnAStaleTransaction(const QString &cardNo, int period, const Moment &moment,
                                               CheckResult &result);
-    bool record(const MealLookup &lookup, int period, const Moment &moment);
+    WriteOutcome record(const MealLookup &lookup, int period, const Moment &moment);
     CheckResult failed(CheckResult result, const FbError &error);
     void forgetStatementsOfOtherAttachments();
 

@@ -5,14 +5,28 @@
 
 const QByteArray MealNotice::Payload = QByteArrayLiteral("Data Add");
 
-MealNotice::MealNotice()
-    : m_socket(new QUdpSocket)
+namespace {
+
+QHostAddress firstIPv4(const QList<QHostAddress> &addresses)
+{
+    for (const QHostAddress &found : addresses)
+        if (found.protocol() == QAbstractSocket::IPv4Protocol)
+            return found;
+    return {};
+}
+
+} // namespace
+
+MealNotice::MealNotice(QObject *parent)
+    : QObject(parent)
+    , m_socket(new QUdpSocket(this))
 {
 }
 
 MealNotice::~MealNotice()
 {
-    delete m_socket;
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(m_lookupId);
 }
 
 QHostAddress MealNotice::destinationFor(const QString &serverAddress)
@@ -23,10 +37,28 @@ QHostAddress MealNotice::destinationFor(const QString &serverAddress)
     QHostAddress parsed;
     if (parsed.setAddress(address))
         return parsed;
-    for (const QHostAddress &found : QHostInfo::fromName(address).addresses())
-        if (found.protocol() == QAbstractSocket::IPv4Protocol)
-            return found;
-    return {};
+    return firstIPv4(QHostInfo::fromName(address).addresses());
+}
+
+void MealNotice::setServerAddress(const QString &serverAddress)
+{
+    if (m_lookupId >= 0) {
+        QHostInfo::abortHostLookup(m_lookupId);
+        m_lookupId = -1;
+    }
+    const QString address = serverAddress.trimmed();
+    QHostAddress parsed;
+    if (address.isEmpty()) {
+        m_destination = QHostAddress::Broadcast;
+    } else if (parsed.setAddress(address)) {
+        m_destination = parsed;
+    } else {
+        m_destination.clear();
+        m_lookupId = QHostInfo::lookupHost(address, this, [this](const QHostInfo &answer) {
+            m_lookupId = -1;
+            m_destination = firstIPv4(answer.addresses());
+        });
+    }
 }
 
 void MealNotice::overrideDestination(const QHostAddress &address, quint16 port)
@@ -35,13 +67,18 @@ void MealNotice::overrideDestination(const QHostAddress &address, quint16 port)
     m_overridePort = port;
 }
 
-bool MealNotice::send(const QString &serverAddress)
+QHostAddress MealNotice::destination() const
+{
+    return m_overrideAddress.isNull() ? m_destination : m_overrideAddress;
+}
+
+bool MealNotice::send()
 {
     const bool overridden = !m_overrideAddress.isNull();
-    const QHostAddress destination = overridden ? m_overrideAddress : destinationFor(serverAddress);
-    if (destination.isNull())
+    const QHostAddress target = destination();
+    if (target.isNull())
         return false;
     const quint16 port = overridden ? m_overridePort : Port;
     // The broadcast permission is needed for 255.255.255.255 (QUdpSocket sets SO_BROADCAST).
-    return m_socket->writeDatagram(Payload, destination, port) == Payload.size();
+    return m_socket->writeDatagram(Payload, target, port) == Payload.size();
 }

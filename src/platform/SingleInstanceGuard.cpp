@@ -8,6 +8,8 @@
 #include <QLockFile>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace {
 
 // What a later start sends; anything else on the socket is ignored.
@@ -26,13 +28,35 @@ QString hashedName(const QByteArray &key)
         + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
 }
 
+// The longest path a local socket may have (sun_path, with its terminating zero).
+constexpr int kMaxSocketPath = 107;
+
+QString canonicalFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return QString();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+}
+
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &applicationTitle, QObject *parent)
+SingleInstanceGuard::SingleInstanceGuard(const QString &applicationTitle, const QString &programFolder, QObject *parent)
     : QObject(parent)
     , m_applicationTitle(applicationTitle)
-    , m_lockFolder(QDir::tempPath())
+    , m_programFolder(canonicalFolder(programFolder))
+    , m_lockFolder(defaultLockFolder(programFolder))
 {
+}
+
+QString SingleInstanceGuard::defaultLockFolder(const QString &programFolder)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+        return runtime;
+    if (!programFolder.isEmpty())
+        return programFolder;
+    return QDir::homePath();
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()
@@ -45,19 +69,21 @@ void SingleInstanceGuard::setLockFolder(const QString &folder)
     m_lockFolder = folder;
 }
 
+// The user is part of the name too, for a program folder that several users share.
 QString SingleInstanceGuard::lockFilePath() const
 {
-    return QDir(m_lockFolder).absoluteFilePath(hashedName(m_applicationTitle.toUtf8()) + QStringLiteral(".lock"));
+    const QByteArray key = m_applicationTitle.toUtf8() + '\n' + m_programFolder.toUtf8() + '\n'
+                           + QByteArray::number(qulonglong(::getuid()));
+    return QDir(m_lockFolder).absoluteFilePath(hashedName(key) + QStringLiteral(".lock"));
 }
 
 QString SingleInstanceGuard::serverName() const
 {
-    // The folder is part of the key so that guards with separate lock folders (tests) never
-    // reach each other's server.
-    QString folder = QFileInfo(m_lockFolder).canonicalFilePath();
-    if (folder.isEmpty())
-        folder = QDir::cleanPath(QDir(m_lockFolder).absolutePath());
-    return hashedName(folder.toUtf8() + '\n' + m_applicationTitle.toUtf8());
+    // Beside the lock, so that it does not depend on the temporary folder either; the lock folder
+    // is part of the key so that guards with separate lock folders (tests) never reach each other.
+    const QString name = hashedName(canonicalFolder(m_lockFolder).toUtf8() + '\n' + lockFilePath().toUtf8());
+    const QString path = QDir(m_lockFolder).absoluteFilePath(name.left(32) + QStringLiteral(".sock"));
+    return path.toLocal8Bit().size() <= kMaxSocketPath ? path : name;
 }
 
 bool SingleInstanceGuard::tryAcquire()
@@ -82,10 +108,10 @@ bool SingleInstanceGuard::tryAcquire()
         requestActivation();
         break;
     case QLockFile::PermissionError:
-        m_errorString = tr("No permission to create the lock file %1").arg(QDir::toNativeSeparators(lockFilePath()));
+        m_errorString = QStringLiteral("잠금 파일을 만들 권한이 없습니다: %1").arg(QDir::toNativeSeparators(lockFilePath()));
         break;
     default:
-        m_errorString = tr("Cannot create the lock file %1").arg(QDir::toNativeSeparators(lockFilePath()));
+        m_errorString = QStringLiteral("잠금 파일을 만들 수 없습니다: %1").arg(QDir::toNativeSeparators(lockFilePath()));
         break;
     }
     return false;

@@ -9,21 +9,27 @@ class QLocalServer;
 class QLocalSocket;
 class QLockFile;
 
-// Keeps one running instance per application title on this computer.
+// Keeps one running instance per program, program folder and user.
 //
-// The first instance holds a lock file named after the title and listens on a local
-// socket; a later start finds the lock held by a live process, asks the first instance
-// through that socket to come to the front and reports that it is not the primary one.
-// A lock left behind by a process that died is taken over.
+// The first instance holds a lock file named after the title and the program folder and listens
+// on a local socket beside it; a later start finds the lock held by a live process, asks the first
+// instance through that socket to come to the front and reports that it is not the primary one.
+// A lock left behind by a process that died is taken over. The lock lives in the user's runtime
+// folder (XDG_RUNTIME_DIR), or in the program folder where there is none; never in the temporary
+// folder, whose place depends on TMPDIR and would let a second station start on the same folder.
 class SingleInstanceGuard : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit SingleInstanceGuard(const QString &applicationTitle, QObject *parent = nullptr);
+    explicit SingleInstanceGuard(const QString &applicationTitle, const QString &programFolder = QString(),
+                                 QObject *parent = nullptr);
+
+    // The user's runtime folder, or `programFolder` when the user has none.
+    static QString defaultLockFolder(const QString &programFolder);
     ~SingleInstanceGuard() override;
 
-    // Folder of the lock file; QDir::tempPath() unless set. Takes effect at the next
+    // Folder of the lock file; defaultLockFolder() unless set. Takes effect at the next
     // tryAcquire(), so set it before.
     void setLockFolder(const QString &folder);
     QString lockFolder() const { return m_lockFolder; }
@@ -57,6 +63,7 @@ private:
     void release();
 
     QString m_applicationTitle;
+    QString m_programFolder; // canonical; part of the lock's name
     QString m_lockFolder;
     QString m_errorString;
     std::unique_ptr<QLockFile> m_lock;

@@ -12,6 +12,8 @@
 #include "Statements.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
+#include "TerminationSignals.h"
+#include "StationLink.h"
 #include "VerdictSound.h"
 #include "VisitListModel.h"
 
@@ -29,7 +31,13 @@
 #include <QToolButton>
 #include <QUdpSocket>
 
+#include <QMessageBox>
+#include <QTcpServer>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <sys/types.h>
 
 namespace {
 const QString Alias = QStringLiteral("zbtest_checker");
@@ -94,13 +102,14 @@ private:
         QVERIFY(IniFile::writeValue(conf(), section, key, value));
     }
 
-    // Starts the station in the test's program folder; the clock stands at m_now.
-    void startStation(bool standAlone = false)
+    // Starts the station in the test's program folder; the clock stands at m_now. Returns once the
+    // station has read its meal times and today's visits.
+    void startStation(bool standAlone = false, const QString &port = TestServer::port(), int checkTimeoutMs = 5000)
     {
         QVERIFY(WriteRunMode(conf(), standAlone));
         if (!standAlone)
             QVERIFY(TDbInfo::SaveDatabaseInfo(conf(), {}, QStringLiteral("127.0.0.1"), QStringLiteral("SYSDBA"),
-                                              TestServer::sysdbaPassword(), TestServer::port()));
+                                              TestServer::sysdbaPassword(), port));
         const TDm::Options options = TestDatabase::dataModuleOptions(Alias, QStringLiteral("학교 급식  체크 프로그램"), m_locks.path());
         m_dm = std::make_unique<TDm>(m_folder->path(), m_user, options);
         QVERIFY(m_dm->load());
@@ -113,9 +122,12 @@ private:
         window.noticeAddress = QHostAddress::LocalHost;
         window.noticePort = m_listener.localPort();
         window.fullScreen = false;
+        window.checkTimeoutMs = checkTimeoutMs;
         m_window = std::make_unique<TFrmChecker>(*m_dm, window);
         m_window->show();
+        QTRY_VERIFY(m_window->isIdle());
         m_window->TimerCheckTimer();
+        QTRY_VERIFY(m_window->isIdle());
     }
 
     int datagrams()
@@ -132,7 +144,7 @@ private:
 
     QStringList logLines() const
     {
-        QFile log(m_window->logFilePath());
+        QFile log(m_folder->filePath(QStringLiteral("Log/Cardcheck_%1.log").arg(QDate::currentDate().toString(QStringLiteral("yyMMdd")))));
         if (!log.open(QIODevice::ReadOnly))
             return {};
         QStringList lines = QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -166,6 +178,7 @@ private slots:
             {3, "33333333", "1003", "박민수", 1, QString(EveryDay).remove(KoreanWeekdayOf(QDate::currentDate())), 0},
             {4, "44444444", "1004", "최지우", 1, EveryDay, 1},
             {5, "00012345", "1005", "정하늘", 1, EveryDay, 0},
+            {6, "   ", "1006", "한빈칸", 1, EveryDay, 0},
         };
         for (const auto &s : students)
             ExecuteStatement(m_db, QStringLiteral(
@@ -269,7 +282,7 @@ private slots:
         QCOMPARE(m_window->fchecktime(), 2);
         QCOMPARE(m_window->dspKids->text(), QStringLiteral("점심 식사"));
         QCOMPARE(m_window->dstTime->text(), m_now.toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral(" 11:00:01 AM"));
-        QCOMPARE(m_window->visitList()->rowCount(), 1);
+        QTRY_COMPARE(m_window->visitList()->rowCount(), 1);
         QCOMPARE(m_window->dspCount->text(), QStringLiteral("배식인원 :  1 명"));
 
         m_now = QDateTime(QDate::currentDate(), QTime(16, 59, 59));
@@ -299,14 +312,14 @@ private slots:
         m_window->edtCardNo->setFocus();
         QTest::keyClicks(m_window->edtCardNo, QStringLiteral("AB12345"));
         QTest::keyClick(m_window->edtCardNo, Qt::Key_Return);
-        QCOMPARE(m_window->edtStdNo->text(), QStringLiteral("1005")); // card 00012345
+        QTRY_COMPARE(m_window->edtStdNo->text(), QStringLiteral("1005")); // card 00012345
         QCOMPARE(m_window->edtCardNo->text(), QString());
         // A second card typed during the verdict is read on its own.
         QTest::keyClicks(m_window->edtCardNo, QStringLiteral("XY11111111"));
         QTest::keyClick(m_window->edtCardNo, Qt::Key_Return);
         QCOMPARE(logLines().size(), 2);
         QVERIFY(logLines().at(1).endsWith(QStringLiteral(" , 11111111")));
-        QCOMPARE(m_window->visitList()->rowCount(), 2);
+        QTRY_COMPARE(m_window->visitList()->rowCount(), 2);
     }
 
     void serialModelIgnoresTheEnterKey()
@@ -332,7 +345,7 @@ private slots:
         press("btnNum0");
         press("btnNum9");
         press("btnFind");
-        QCOMPARE(m_window->dspMessage->text(), QStringLiteral("검색한 학번이 없습니다."));
+        QTRY_COMPARE(m_window->dspMessage->text(), QStringLiteral("검색한 학번이 없습니다."));
         QVERIFY(m_window->PnKey->isVisible());
         QCOMPARE(logLines(), QStringList());
 
@@ -343,9 +356,18 @@ private slots:
         press("btnNum1");
         QCOMPARE(m_window->edtFindStdNo->text(), QStringLiteral("1001"));
         press("btnFind");
+        QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
         QVERIFY(!m_window->PnKey->isVisible());
-        QCOMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
         QCOMPARE(logLines().size(), 1);
+
+        // A student without a card number is no card: nothing is logged or recorded.
+        QTest::mouseClick(m_window->btnKeyInput, Qt::LeftButton);
+        m_window->edtFindStdNo->setText(QStringLiteral("1006"));
+        press("btnFind");
+        QTRY_COMPARE(m_window->dspMessage->text(), QStringLiteral("검색한 학번이 없습니다."));
+        QCOMPARE(logLines().size(), 1);
+        QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT COUNT(*) FROM TB_SALES WHERE SCUSTIDNO = 6")).at(0).at(0).toInt(), 0);
+        press("btnESC");
 
         // Typing at the caret, ESC closes.
         QTest::mouseClick(m_window->btnKeyInput, Qt::LeftButton);
@@ -407,7 +429,7 @@ private slots:
         QTest::mouseClick(m_window->btnKeyInput, Qt::LeftButton);
         m_window->edtFindStdNo->setText(QStringLiteral("1001"));
         m_window->PnKey->findChild<QToolButton *>(QStringLiteral("btnFind"))->click();
-        QCOMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
+        QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
     }
 
     void missingPortIsReported()
@@ -428,6 +450,125 @@ private slots:
         m_tty->send("123\r");
         QTRY_VERIFY(m_window->fLog->toPlainText().contains(QStringLiteral("REV : 123")));
         QVERIFY(m_window->fLog->toPlainText().contains(QStringLiteral("읽은 데이터 : ")));
+
+        // Noise without an end keeps the pane bounded, and the next card is still read.
+        for (int i = 0; i < 300; ++i) {
+            m_tty->send(QByteArray(4000, 'n'));
+            QTest::qWait(5); // the station reads on this thread
+        }
+        m_tty->send("\r11111111\r");
+        QTRY_COMPARE(m_window->visitList()->rowCount(), 1);
+        QVERIFY(m_window->fLog->document()->blockCount() <= 1000);
+        const QStringList lines = m_window->fLog->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(std::all_of(lines.begin(), lines.end(), [](const QString &line) { return line.size() <= 1000 + 20; }));
+    }
+
+    // The station reaches the server through a proxy process that the test stops: the window keeps
+    // running, the cards presented meanwhile are logged when read and end as verdict 6 after the
+    // deadline, and once the proxy runs again the next card is checked as usual.
+    void stalledNetworkNeverFreezesTheStation()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 proxyPort = probe.serverPort();
+        probe.close();
+        QProcess proxy;
+        proxy.start(QStringLiteral("socat"), {QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(proxyPort),
+                                              QStringLiteral("TCP:127.0.0.1:%1").arg(TestServer::port())});
+        QVERIFY(proxy.waitForStarted());
+        QTest::qWait(300);
+        startStation(false, QString::number(proxyPort), 1000);
+        QVERIFY(m_dm->isConnected());
+        QVERIFY(m_window->link());
+
+        ::kill(pid_t(proxy.processId()), SIGSTOP);
+        m_tty->send("11111111\r");
+        QTRY_COMPARE(logLines().size(), 1);
+        m_now = m_now.addSecs(2);
+        m_tty->send("22222222\r");
+        QTRY_COMPARE(logLines().size(), 2);
+        QCOMPARE(logLines().at(1), m_now.toString(QStringLiteral("yyyy-MM-dd , hh:mm:ss , ")) + QStringLiteral("22222222"));
+        // The clock goes on while the first check waits.
+        m_now = m_now.addSecs(1);
+        QTRY_VERIFY(m_window->dstTime->text().endsWith(m_now.toString(QStringLiteral("hh:mm:ss AP"))));
+
+        QTRY_VERIFY(m_window->errorBox() && m_window->link()->unansweredCount() == 0);
+        QCOMPARE(m_window->errorBox()->windowTitle(), QStringLiteral("오류 알림"));
+        QVERIFY(m_window->errorBox()->text().startsWith(QStringLiteral("서버가 응답하지 않습니다.")));
+        QCOMPARE(m_window->findChildren<QMessageBox *>().size(), 1); // one box for both cards
+        const int sent = m_window->link()->jobsSent();
+
+        ::kill(pid_t(proxy.processId()), SIGCONT);
+        m_tty->send("00012345\r");
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."), 15000);
+        QCOMPARE(m_window->link()->jobsSent(), sent + 1); // the second card never reached the server
+        QCOMPARE(logLines().size(), 3);
+        // The abandoned check recorded nothing; the log keeps it for the log apply.
+        QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT COUNT(*) FROM TB_SALES WHERE SCUSTIDNO IN (1, 2)")).at(0).at(0).toInt(), 0);
+        m_window.reset();
+        m_dm.reset();
+        proxy.kill();
+        proxy.waitForFinished();
+    }
+
+    // Cards keep coming while a message box is open: a serial card and a keyboard-type reader's
+    // digits and Enter are logged at once and checked; the box is not answered by the reader.
+    void cardsReadWhileABoxIsOpen_data()
+    {
+        QTest::addColumn<bool>("keyboardReader");
+        QTest::newRow("serial reader") << false;
+        QTest::newRow("keyboard-type reader") << true;
+    }
+
+    void cardsReadWhileABoxIsOpen()
+    {
+        QFETCH(bool, keyboardReader);
+        if (keyboardReader)
+            writeConf(QStringLiteral("READER"), QStringLiteral("MODEL"), QStringLiteral("KBTYPE"));
+        startStation();
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("오류 알림"), QStringLiteral("..."), QMessageBox::Ok, m_window.get());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        box.activateWindow();
+        box.button(QMessageBox::Ok)->setFocus();
+        if (keyboardReader) {
+            QTest::keyClicks(box.button(QMessageBox::Ok), QStringLiteral("11111111"));
+            QTest::keyClick(box.button(QMessageBox::Ok), Qt::Key_Return);
+        } else {
+            m_tty->send("11111111\r");
+        }
+        QTRY_COMPARE(logLines().size(), 1);
+        QVERIFY(logLines().at(0).endsWith(QStringLiteral(" , 11111111")));
+        QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."));
+        QVERIFY(box.isVisible()); // still waiting for a person to answer it
+        // A person's own Enter still answers it.
+        QTest::keyClick(box.button(QMessageBox::Ok), Qt::Key_Return);
+        QVERIFY(!box.isVisible());
+    }
+
+    // SIGTERM ends a connected station cleanly: status 0, the card it read logged, the lock
+    // released so that a new start right after works.
+    void sigtermEndsTheStationCleanly()
+    {
+        QVERIFY(WriteRunMode(conf(), false));
+        QVERIFY(TDbInfo::SaveDatabaseInfo(conf(), {}, QStringLiteral("127.0.0.1"), QStringLiteral("SYSDBA"),
+                                          TestServer::sysdbaPassword(), TestServer::port()));
+        for (int start = 1; start <= 2; ++start) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ZB_SIGTERM_FOLDER"), m_folder->path());
+            environment.insert(QStringLiteral("ZB_SIGTERM_LOCKS"), m_locks.path());
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(child.waitForReadyRead(20000));
+            QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+            ::kill(pid_t(child.processId()), SIGTERM);
+            QVERIFY(child.waitForFinished(20000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            QCOMPARE(logLines().size(), start);
+        }
     }
 
     void cardLineSurvivesACrash()
@@ -472,9 +613,40 @@ static int crashAfterACard(const QString &folder)
     return 1;
 }
 
+// The child of sigtermEndsTheStationCleanly: a station connected like the program's, ended by a
+// signal through the same handler the programs install.
+static int runUntilTerminated(const QString &folder, const QString &locks)
+{
+    ScriptedUser user;
+    TDm dm(folder, user, TestDatabase::dataModuleOptions(Alias, QStringLiteral("학교 급식  체크 프로그램"), locks));
+    if (!dm.load() || !dm.isConnected())
+        return 3;
+    TerminationSignals::installQuitOnSignal(); // after connecting, as the programs do
+    TFrmChecker::Options window;
+    window.now = [] { return QDateTime(QDate::currentDate(), QTime(12, 0, 0)); };
+    window.message = [](QMessageBox::Icon, const QString &, const QString &) {};
+    window.noticeAddress = QHostAddress::LocalHost;
+    window.noticePort = 9; // discard
+    window.fullScreen = false;
+    auto station = std::make_unique<TFrmChecker>(dm, window);
+    station->show();
+    while (!station->isIdle())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    station->TimerCheckTimer();
+    station->HandleCardNumber(QStringLiteral("99999999"));
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    const int status = QApplication::exec();
+    station.reset();
+    return status;
+}
+
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    const QString sigtermFolder = qEnvironmentVariable("ZB_SIGTERM_FOLDER");
+    if (!sigtermFolder.isEmpty())
+        return runUntilTerminated(sigtermFolder, qEnvironmentVariable("ZB_SIGTERM_LOCKS"));
     const QString crashFolder = qEnvironmentVariable("ZB_CRASH_FOLDER");
     if (!crashFolder.isEmpty())
         return crashAfterACard(crashFolder);

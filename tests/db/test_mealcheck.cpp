@@ -281,7 +281,7 @@ private slots:
         QVERIFY(lock.fetch());
         console.executeImmediate(editing, QStringLiteral("UPDATE TB_CUSTOMER SET CUSTNAME = '수정중' WHERE CUSTOMERIDNO = 1"));
 
-        MealCheckEngine engine(m_db, {/*lockTimeoutSeconds*/ 1, /*maxAttempts*/ 5});
+        MealCheckEngine engine(m_db, {/*lockTimeoutSeconds*/ 1});
         const CheckResult result = engine.CheckCard(QStringLiteral("CARD1"), mpLunch);
         QCOMPARE(result.verdict, int(ckServed));
         QCOMPARE(result.student.CustName, QStringLiteral("학생1")); // the committed name
@@ -296,12 +296,14 @@ private slots:
             "INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL) VALUES (999, 1, CURRENT_DATE, '월')");
     }
 
+    // A row held by a live transaction (isql left open, a stuck station) costs two write attempts,
+    // each ending with Firebird's update conflict after the lock wait, then the row-in-use text.
     void mealRowHeldByAStuckStationGivesAnErrorNotAHang()
     {
         QFETCH(QString, stuckSql);
         addStudent(m_db, {1, QStringLiteral("CARD1"), QStringLiteral("S1")});
         addStudent(m_db, {2, QStringLiteral("CARD2"), QStringLiteral("S2")});
-        MealCheckEngine engine(m_db, {/*lockTimeoutSeconds*/ 1, /*maxAttempts*/ 5});
+        MealCheckEngine engine(m_db, {/*lockTimeoutSeconds*/ 1});
         if (stuckSql.startsWith(QLatin1String("UPDATE")))
             QCOMPARE(engine.CheckCard(QStringLiteral("CARD1"), mpBreakfast).verdict, int(ckServed));
 
@@ -311,7 +313,8 @@ private slots:
 
         const CheckResult blocked = engine.CheckCard(QStringLiteral("CARD1"), mpLunch);
         QCOMPARE(blocked.verdict, int(ckDbError));
-        QVERIFY(!blocked.errorText.isEmpty());
+        QCOMPARE(blocked.errorText, QStringLiteral("다른 곳에서 사용 중인 자료입니다. 잠시 후 다시 시도하세요."));
+        QCOMPARE(blocked.writeAttempts, 2);
         // The next student is served as usual.
         QCOMPARE(engine.CheckCard(QStringLiteral("CARD2"), mpLunch).verdict, int(ckServed));
         holding.rollback();

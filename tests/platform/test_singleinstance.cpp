@@ -19,6 +19,7 @@ namespace {
 const char kModeVar[] = "ZB_SINGLEINSTANCE_MODE";
 const char kTitleVar[] = "ZB_SINGLEINSTANCE_TITLE";
 const char kFolderVar[] = "ZB_SINGLEINSTANCE_FOLDER";
+const char kProgramVar[] = "ZB_SINGLEINSTANCE_PROGRAM";
 
 const QString kAdminTitle = QStringLiteral("학교 급식 관리자 프로그램");
 const QString kCheckerTitle = QStringLiteral("학교 급식  체크 프로그램");
@@ -30,8 +31,11 @@ enum ChildExit { ChildPrimary = 0, ChildBlocked = 1, ChildError = 2 };
 // "hold": take the guard, print "held", print "activated" on each request, run until killed.
 int runChild(const QString &mode)
 {
-    SingleInstanceGuard guard(QString::fromUtf8(QByteArray::fromHex(qgetenv(kTitleVar))));
-    guard.setLockFolder(QString::fromUtf8(QByteArray::fromHex(qgetenv(kFolderVar))));
+    SingleInstanceGuard guard(QString::fromUtf8(QByteArray::fromHex(qgetenv(kTitleVar))),
+                              QString::fromUtf8(QByteArray::fromHex(qgetenv(kProgramVar))));
+    const QString lockFolder = QString::fromUtf8(QByteArray::fromHex(qgetenv(kFolderVar)));
+    if (!lockFolder.isEmpty())
+        guard.setLockFolder(lockFolder);
 
     const bool primary = guard.tryAcquire();
     if (mode == QLatin1String("try"))
@@ -48,9 +52,13 @@ int runChild(const QString &mode)
     return QCoreApplication::exec();
 }
 
-void startChild(QProcess &process, const QString &mode, const QString &title, const QString &folder)
+// `folder` empty: the child keeps its default lock folder. `extra` adds environment variables.
+void startChild(QProcess &process, const QString &mode, const QString &title, const QString &folder,
+                const QString &programFolder = QString(), const QProcessEnvironment &extra = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
+    env.insert(QString::fromLatin1(kProgramVar), QString::fromLatin1(programFolder.toUtf8().toHex()));
     env.insert(QString::fromLatin1(kModeVar), mode);
     env.insert(QString::fromLatin1(kTitleVar), QString::fromLatin1(title.toUtf8().toHex()));
     env.insert(QString::fromLatin1(kFolderVar), QString::fromLatin1(folder.toUtf8().toHex()));
@@ -89,6 +97,7 @@ private slots:
     void releasedOnDestruction();
     void heldByLiveProcessThenStaleAfterKill();
     void unwritableFolder();
+    void oneInstancePerProgramFolderWhateverTmpdirSays();
 };
 
 void TestSingleInstance::lockFileNames()
@@ -107,7 +116,14 @@ void TestSingleInstance::lockFileNames()
     const QString fileName = QFileInfo(admin.lockFilePath()).fileName();
     QVERIFY2(QRegularExpression(QStringLiteral("^zelvobrivo-[0-9a-f]{40}\\.lock$")).match(fileName).hasMatch(),
              qPrintable(fileName));
-    QCOMPARE(QFileInfo(admin.lockFilePath()).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+
+    // The user's runtime folder, or the program folder without one; never the temporary folder.
+    QTemporaryDir program;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    SingleInstanceGuard station(kCheckerTitle, program.path());
+    const QString expected = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : program.path();
+    QCOMPARE(QFileInfo(station.lockFilePath()).absolutePath(), QDir(expected).absolutePath());
+    QVERIFY(station.lockFilePath() != SingleInstanceGuard(kCheckerTitle, program.filePath(QStringLiteral("other"))).lockFilePath());
 }
 
 void TestSingleInstance::secondStart_data()
@@ -240,6 +256,43 @@ void TestSingleInstance::unwritableFolder()
     QVERIFY(!guard.tryAcquire());
     QVERIFY(!guard.isPrimary());
     QVERIFY(!guard.errorString().isEmpty());
+}
+
+// A second station on the same program folder is refused even with another TMPDIR; a station in
+// another program folder starts beside it.
+void TestSingleInstance::oneInstancePerProgramFolderWhateverTmpdirSays()
+{
+    QTemporaryDir program;
+    QTemporaryDir otherProgram;
+    QTemporaryDir otherTmp;
+    QVERIFY(program.isValid() && otherProgram.isValid() && otherTmp.isValid());
+    for (const char *runtime : {"", "set"}) {
+        // Without a runtime folder the lock lives in the program folder itself.
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("TMPDIR"), otherTmp.path());
+        if (!*runtime)
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        else if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherProgram.path());
+
+        QProcess holder;
+        startChild(holder, QStringLiteral("hold"), kCheckerTitle, QString(), program.path(), environment);
+        QVERIFY(waitForLine(holder, "held"));
+
+        environment.insert(QStringLiteral("TMPDIR"), QDir::tempPath());
+        QProcess second;
+        startChild(second, QStringLiteral("try"), kCheckerTitle, QString(), program.path(), environment);
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), int(ChildBlocked));
+
+        QProcess elsewhere;
+        startChild(elsewhere, QStringLiteral("try"), kCheckerTitle, QString(), otherProgram.path(), environment);
+        QVERIFY(elsewhere.waitForFinished(20000));
+        QCOMPARE(elsewhere.exitCode(), int(ChildPrimary));
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished(20000));
+    }
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,165 @@
+#include "StationLink.h"
+
+#include "FbConnection.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+
+StationLink::StationLink(FbConnection &connection, MealCheckEngine &engine, int timeoutMs, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_engine(engine)
+    , m_timeoutMs(timeoutMs)
+    , m_thread(new QThread)
+    , m_worker(new QObject)
+    , m_deadlineTimer(new QTimer(this))
+{
+    m_thread->setObjectName(QStringLiteral("database"));
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+    m_deadlineTimer->setSingleShot(true);
+    m_deadlineTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_deadlineTimer, &QTimer::timeout, this, [this] {
+        expireOverdue();
+        pump();
+        armTimer();
+    });
+}
+
+StationLink::~StationLink()
+{
+    m_queue.clear(); // nobody is left to answer
+    m_thread->quit(); // after the running job, if any
+    if (!m_thread->wait(1000)) {
+        // The running job is stuck on the network: cut the connection so its call fails at once.
+        abandonRunning();
+        m_connection.cancelOperation(FbConnection::Cancel::Abort);
+        if (!m_thread->wait(3000)) {
+            // Still blocked inside the client library. Leave the thread to the process's end rather
+            // than hang the program's exit; it touches nothing of ours but the connection.
+            m_thread->setParent(nullptr);
+            return;
+        }
+    }
+    delete m_thread;
+}
+
+void StationLink::setLateLostConnectionHandler(std::function<void(const FbError &)> handler)
+{
+    m_lateLostConnection = std::move(handler);
+}
+
+void StationLink::submit(Job job, Done done)
+{
+    submit(std::move(job), std::move(done), QDeadlineTimer(m_timeoutMs, Qt::PreciseTimer));
+}
+
+void StationLink::submit(Job job, Done done, const QDeadlineTimer &deadline)
+{
+    m_queue.push_back({m_nextId++, std::move(job), std::move(done), deadline});
+    expireOverdue();
+    pump();
+    armTimer();
+}
+
+// Sends the oldest waiting job when the database thread is free. A job whose deadline passed while
+// it waited is answered TimedOut without ever reaching the server.
+void StationLink::pump()
+{
+    while (!m_running && !m_queue.empty()) {
+        Pending &front = m_queue.front();
+        if (front.deadline.hasExpired()) {
+            Pending overdue = std::move(front);
+            m_queue.pop_front();
+            overdue.done(StationReply{StationReply::Status::TimedOut, {}, {}});
+            continue;
+        }
+        dispatch(front);
+    }
+}
+
+void StationLink::dispatch(Pending &pending)
+{
+    m_running = true;
+    m_runningId = pending.id;
+    m_runningState = std::make_shared<Running>();
+    ++m_jobsSent;
+    const quint64 id = pending.id;
+    QMetaObject::invokeMethod(m_worker, [this, id, job = pending.job, state = m_runningState] {
+        StationJobContext context{m_connection, m_engine, state->abandoned};
+        StationReply reply;
+        try {
+            reply.value = job(context);
+        } catch (const FbError &error) {
+            reply.status = StationReply::Status::Failed;
+            reply.error = error;
+        } catch (const std::exception &error) {
+            reply.status = StationReply::Status::Failed;
+            reply.error = FbError(QString::fromLocal8Bit(error.what()));
+        }
+        bool cancelSent = false;
+        {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->finished = true;
+            cancelSent = state->cancelSent;
+        }
+        // A cancel that reached the server after the call ended would fail the next call.
+        if (cancelSent)
+            m_connection.cancelOperation(FbConnection::Cancel::ClearPending);
+        QMetaObject::invokeMethod(this, [this, id, reply = std::move(reply)]() mutable { finished(id, std::move(reply)); },
+                                  Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void StationLink::finished(quint64 id, StationReply reply)
+{
+    m_running = false;
+    m_runningState.reset();
+    if (!m_queue.empty() && m_queue.front().id == id) {
+        Pending done = std::move(m_queue.front());
+        m_queue.pop_front();
+        done.done(reply);
+    } else if (reply.error && reply.error->isLostConnection() && m_lateLostConnection) {
+        m_lateLostConnection(*reply.error);
+    }
+    pump();
+    armTimer();
+}
+
+// Answers TimedOut every job at the front whose deadline has passed, abandoning the running one.
+void StationLink::expireOverdue()
+{
+    while (!m_queue.empty() && m_queue.front().deadline.hasExpired()) {
+        if (m_running && m_queue.front().id == m_runningId)
+            abandonRunning();
+        Pending overdue = std::move(m_queue.front());
+        m_queue.pop_front();
+        overdue.done(StationReply{StationReply::Status::TimedOut, {}, {}});
+    }
+}
+
+// Marks the running job abandoned and, while its call still runs, asks the server to cancel it.
+// The request is one small packet on the open connection; it does not wait for an answer.
+void StationLink::abandonRunning()
+{
+    if (!m_runningState)
+        return;
+    const std::lock_guard<std::mutex> lock(m_runningState->mutex);
+    m_runningState->abandoned = true;
+    if (!m_runningState->finished && !m_runningState->cancelSent) {
+        m_connection.cancelOperation(FbConnection::Cancel::Raise);
+        m_runningState->cancelSent = true;
+    }
+}
+
+void StationLink::armTimer()
+{
+    if (m_queue.empty()) {
+        m_deadlineTimer->stop();
+        return;
+    }
+    m_deadlineTimer->start(int(std::max<qint64>(0, m_queue.front().deadline.remainingTime())) + 1);
+}
