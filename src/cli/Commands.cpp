@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "TerminationSignals.h"
+
 #include "ConnectionParams.h"
 #include "CreationScript.h"
 #include "DbInfo.h"
@@ -14,6 +16,7 @@
 #include "MealTimeSetup.h"
 #include "RunMode.h"
 #include "SiteSettings.h"
+#include "TerminationSignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +271,7 @@ bool Commands::connect(FbConnection &db, TDbInfo *server)
         fail(QStringLiteral("cannot connect to \"%1\": %2").arg(params.database, QString::fromUtf8(error.what())));
         return false;
     }
+    TerminationSignals::reinstall(); // over the client library's own, set when it first connects
     return true;
 }
 

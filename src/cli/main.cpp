@@ -1,5 +1,6 @@
 // brivoctl: the meal system's command line for deployment scripts, scheduled jobs and tests.
 #include "Commands.h"
+#include "TerminationSignals.h"
 #include "MealRules.h"
 
 #include <QCommandLineOption>
@@ -42,7 +43,7 @@ const char *const UsageText =
     "\n"
     "Output is tab-separated, one record per line; messages go to standard error.\n"
     "Passwords are read from standard input (one line), never from the command line.\n"
-    "Exit status: 0 done, 1 failed, 2 usage error.\n";
+    "Exit status: 0 done, 1 failed or interrupted (SIGTERM, SIGINT), 2 usage error.\n";
 
 int usage(QTextStream &err, const QString &problem = QString())
 {
@@ -106,6 +107,8 @@ const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("cr
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Interrupted, a command ends at once; the server rolls back what it had not committed.
+    TerminationSignals::installImmediateExit("brivoctl: 중단되었습니다.\n", Commands::Failed);
     QTextStream out(stdout);
     QTextStream err(stderr);
 

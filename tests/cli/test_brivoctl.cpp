@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -489,6 +491,40 @@ private slots:
                 QVERIFY(!console.hasPendingDatagrams());
             }
         }
+    }
+
+    // A meal row held by an open transaction: two lock waits, then the row-in-use text on stderr.
+    // Interrupted while it waits, brivoctl ends at once with status 1 and records nothing.
+    void heldRowAndInterruption()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        FbConnection db = TestDatabase::connect(Alias);
+        ExecuteStatement(db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, LUNYN, LUNYOIL, DORMANCY)"
+                                            " VALUES (9001, '99001', 'HELD0001', '잠금', 1, '월화수목금토일', 0)"));
+        FbConnection holder = TestDatabase::connect(Alias);
+        FbTransaction holding = holder.startTransaction();
+        holder.executeImmediate(holding, QStringLiteral(
+            "INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL) VALUES (GEN_ID(GEN_TB_SALES_IDNO, 1), 9001, CURRENT_DATE, '월')"));
+
+        const Run held = brivoctl(dbArgs({"check", "--no-notice", "--period", "lunch", "HELD0001"}));
+        QCOMPARE(held.exitCode, 1);
+        QVERIFY2(held.err.contains(QStringLiteral("다른 곳에서 사용 중인 자료입니다. 잠시 후 다시 시도하세요.")), qPrintable(held.err));
+
+        for (const int signal : {SIGTERM, SIGINT}) {
+            QProcess process;
+            process.start(QStringLiteral(BRIVOCTL_PATH), dbArgs({"check", "--no-notice", "--period", "lunch", "HELD0001"}));
+            QVERIFY(process.waitForStarted());
+            QTest::qWait(1000); // connected and waiting for the held row
+            ::kill(pid_t(process.processId()), signal);
+            QVERIFY(process.waitForFinished(5000));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("중단되었습니다")));
+        }
+        holding.rollback();
+        QCOMPARE(SelectRows(db, QStringLiteral("SELECT COUNT(*) FROM TB_SALES WHERE SCUSTIDNO = 9001")).at(0).at(0).toInt(), 0);
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = 9001"));
     }
 
     void mealWindowsFromTheDatabase()
