@@ -35,8 +35,12 @@ bool KeyboardReaderCapture::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (event->type() == QEvent::ShortcutOverride) {
-        // Keeps a typed digit from triggering a button's mnemonic.
-        return isCardCharacter(key->text()) || (enter && !m_typed.isEmpty());
+        // Claimed as a key press (accepted), so a typed letter never triggers a button's mnemonic.
+        if (isCardCharacter(key->text()) || (enter && !m_typed.isEmpty())) {
+            key->accept();
+            return true;
+        }
+        return false;
     }
     if (isCardCharacter(key->text())) {
         if (m_typed.size() < MaxLength)

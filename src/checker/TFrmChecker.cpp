@@ -163,8 +163,7 @@ TFrmChecker::~TFrmChecker()
     if (m_scanner)
         m_scanner->drain();
     m_log.close();
-    m_link.reset(); // stops the database thread before the engine it uses goes
-    m_engine.reset();
+    m_link.reset(); // stops the database thread
 }
 
 bool TFrmChecker::isIdle() const
@@ -488,8 +487,7 @@ void TFrmChecker::FormCreate()
     m_windowsKnown = true;
     if (!m_dm.StandAlone() && m_dm.isConnected()) {
         const int timeoutMs = m_options.checkTimeoutMs > 0 ? m_options.checkTimeoutMs : ReaderSettings::readForStation(m_dm.ConfFileName()).checkTimeoutMs;
-        m_engine = std::make_unique<MealCheckEngine>(m_dm.Database());
-        m_link = std::make_unique<StationLink>(m_dm.Database(), *m_engine, timeoutMs);
+        m_link = std::make_unique<StationLink>(m_dm.Database(), std::make_unique<MealCheckEngine>(m_dm.Database()), timeoutMs);
         m_link->setLateLostConnectionHandler([this](const FbError &) { lostConnection(); });
         readMealWindows();
     }
@@ -513,12 +511,17 @@ void TFrmChecker::showEvent(QShowEvent *event)
 }
 
 // The display block is centred horizontally at the configured distance from the top; the keypad
-// sits on its left edge with its bottom on the bottom of the search strip.
+// sits on its left edge with its bottom on the bottom of the search strip. On a screen too short for
+// the block, the margin and then the block's middle give way, so the status bar never covers the
+// search strip.
 void TFrmChecker::placeDisplay()
 {
     const int screenWidth = m_options.fullScreen && screen() ? screen()->geometry().width() : width();
-    pnDisp->move(screenWidth / 2 - DisplayWidth / 2, m_topMargin);
-    PnKey->move(0, DisplayHeight - PnKey->height());
+    const int available = height() - m_statusBar->height();
+    const int displayHeight = std::clamp(available, DisplayHeight / 2, DisplayHeight);
+    pnDisp->setFixedHeight(displayHeight);
+    pnDisp->move(screenWidth / 2 - DisplayWidth / 2, std::clamp(m_topMargin, 0, std::max(0, available - displayHeight)));
+    PnKey->move(0, displayHeight - PnKey->height());
     PnKey->raise();
     m_statusBar->setGeometry(0, height() - m_statusBar->height(), width(), m_statusBar->height());
     fLog->setGeometry(width() - 168, 0, 168, height() - m_statusBar->height());

@@ -13,7 +13,6 @@
 #include <memory>
 
 class KeyboardReaderCapture;
-class MealCheckEngine;
 class StationLink;
 struct CheckResult;
 struct StationReply;
@@ -135,8 +134,7 @@ private:
 
     TDm &m_dm;
     Options m_options;
-    std::unique_ptr<MealCheckEngine> m_engine; // used on the link's thread only
-    std::unique_ptr<StationLink> m_link;       // declared after the engine: ends first
+    std::unique_ptr<StationLink> m_link; // the database calls, on a thread of their own
     DailyLog m_log;
     MealNotice m_notice;
     KeyboardReaderCapture *m_keyboardCapture = nullptr;

@@ -1,16 +1,17 @@
 #include "StationLink.h"
 
 #include "FbConnection.h"
+#include "MealCheckEngine.h"
 
 #include <QThread>
 #include <QTimer>
 
 #include <exception>
 
-StationLink::StationLink(FbConnection &connection, MealCheckEngine &engine, int timeoutMs, QObject *parent)
+StationLink::StationLink(FbConnection &connection, std::unique_ptr<MealCheckEngine> engine, int timeoutMs, QObject *parent)
     : QObject(parent)
     , m_connection(connection)
-    , m_engine(engine)
+    , m_engine(std::move(engine))
     , m_timeoutMs(timeoutMs)
     , m_thread(new QThread)
     , m_worker(new QObject)
@@ -31,6 +32,7 @@ StationLink::StationLink(FbConnection &connection, MealCheckEngine &engine, int 
 
 StationLink::~StationLink()
 {
+    *m_alive = false;
     m_queue.clear(); // nobody is left to answer
     m_thread->quit(); // after the running job, if any
     if (!m_thread->wait(1000)) {
@@ -38,9 +40,9 @@ StationLink::~StationLink()
         abandonRunning();
         m_connection.cancelOperation(FbConnection::Cancel::Abort);
         if (!m_thread->wait(3000)) {
-            // Still blocked inside the client library. Leave the thread to the process's end rather
-            // than hang the program's exit; it touches nothing of ours but the connection.
-            m_thread->setParent(nullptr);
+            // Still blocked inside the client library. Leave the thread, and the engine it may be
+            // using, to the process's end rather than hang the program's exit.
+            (void)m_engine.release();
             return;
         }
     }
@@ -88,8 +90,10 @@ void StationLink::dispatch(Pending &pending)
     m_runningState = std::make_shared<Running>();
     ++m_jobsSent;
     const quint64 id = pending.id;
-    QMetaObject::invokeMethod(m_worker, [this, id, job = pending.job, state = m_runningState] {
-        StationJobContext context{m_connection, m_engine, state->abandoned};
+    // The job touches only what it captured, never the link, which may be gone when it ends.
+    QMetaObject::invokeMethod(m_worker, [this, connection = &m_connection, engine = m_engine.get(), id, job = pending.job,
+                                         state = m_runningState, alive = m_alive] {
+        StationJobContext context{*connection, *engine, state->abandoned};
         StationReply reply;
         try {
             reply.value = job(context);
@@ -107,8 +111,10 @@ void StationLink::dispatch(Pending &pending)
             cancelSent = state->cancelSent;
         }
         // A cancel that reached the server after the call ended would fail the next call.
-        if (cancelSent)
-            m_connection.cancelOperation(FbConnection::Cancel::ClearPending);
+        if (cancelSent && *alive)
+            connection->cancelOperation(FbConnection::Cancel::ClearPending);
+        if (!*alive)
+            return;
         QMetaObject::invokeMethod(this, [this, id, reply = std::move(reply)]() mutable { finished(id, std::move(reply)); },
                                   Qt::QueuedConnection);
     }, Qt::QueuedConnection);

@@ -52,8 +52,9 @@ public:
     using Job = std::function<std::any(StationJobContext &)>;
     using Done = std::function<void(const StationReply &)>;
 
-    // `engine` is used on the database thread only and must outlive the link.
-    StationLink(FbConnection &connection, MealCheckEngine &engine, int timeoutMs, QObject *parent = nullptr);
+    // The engine is used on the database thread only. The connection must outlive the link.
+    StationLink(FbConnection &connection, std::unique_ptr<MealCheckEngine> engine, int timeoutMs,
+                QObject *parent = nullptr);
     ~StationLink() override;
 
     // Queues `job`; `done` is called later on this thread. The deadline counts from `since` (a card
@@ -98,7 +99,7 @@ private:
     void abandonRunning();
 
     FbConnection &m_connection;
-    MealCheckEngine &m_engine;
+    std::unique_ptr<MealCheckEngine> m_engine;
     int m_timeoutMs;
     QThread *m_thread;
     QObject *m_worker; // lives on m_thread; jobs are posted to it
@@ -110,4 +111,6 @@ private:
     quint64 m_nextId = 1;
     int m_jobsSent = 0;
     std::function<void(const FbError &)> m_lateLostConnection;
+    // Cleared when the link goes: a job left running on a stuck connection posts nothing back.
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
