@@ -2,8 +2,10 @@
 
 #include "DataGrid.h"
 #include "FbError.h"
+#include "LogPane.h"
 #include "MealHistory.h"
 #include "MealNoticeListener.h"
+#include "RequestMerger.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
 #include "StatusPanes.h"
@@ -15,8 +17,10 @@
 #include "TFrmUserList.h"
 #include "TodayStatus.h"
 #include "VersionText.h"
+#include "WindowGeometry.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
@@ -40,35 +44,83 @@ const QString EveryWeekday = QStringLiteral("월화수목금토일");
 
 using Kind = GridColumn::Kind;
 
-QList<GridColumn> statusColumns()
+const QString WindowSection = QStringLiteral("MAIN_WINDOW");
+const QSize PreferredSize(1280, 800);
+const QSize MinimumSize(1024, 700);
+
+// The widest usual value of each kind of column, for the design widths.
+const QString SampleDate = QStringLiteral("0000-00-00");
+const QString SampleTime = QStringLiteral("00:00:00");
+const QString SampleStdNo = QStringLiteral("00000000");
+const QString SampleCardNo = QStringLiteral("0000000000");
+const QString SampleName = QStringLiteral("홍길동이");
+const QString SampleWeekdays = QStringLiteral("월화수목금토일");
+const QString SamplePhone = QStringLiteral("000-0000-0000");
+
+// Columns sized for the grid's font: the title or the sample, whichever is wider, plus the
+// cell's margins (three pixels either side) and its grid line; a tick column also holds its box.
+GridColumn column(const QFontMetrics &metrics, const char *field, const QString &title, const QString &group, Kind kind,
+                  const QString &sample = QString())
 {
-    return {{"SDATE", "배식일", "", Kind::Date, 90},        {"SYOIL", "요일", "", Kind::Text, 40},
-            {"BREAKFASTTIME", "시간", "아침", Kind::Time, 70}, {"BREAKFAST", "식사", "아침", Kind::Tick, 40},
-            {"LUNCHTIME", "시간", "점심", Kind::Time, 70},     {"LUNCH", "식사", "점심", Kind::Tick, 40},
-            {"DINNERTIME", "시간", "저녁", Kind::Time, 70},    {"DINNER", "식사", "저녁", Kind::Tick, 40},
-            {"STDNO", "학번", "", Kind::Text, 80},             {"CARDNO", "카드번호", "", Kind::Text, 100},
-            {"CUSTNAME", "이름", "", Kind::Text, 80},          {"GRADE", "학년", "", Kind::Text, 40},
-            {"CLASSROOM", "학급", "", Kind::Text, 50},         {"CLASSNO", "번호", "", Kind::Integer, 40}};
+    int width = std::max(metrics.horizontalAdvance(title), metrics.horizontalAdvance(sample));
+    if (kind == Kind::Tick)
+        width = std::max(width, 16);
+    return {QLatin1String(field), title, group, kind, width + 10};
 }
 
-QList<GridColumn> rosterColumns()
+QList<GridColumn> statusColumns(const QFontMetrics &m)
 {
-    return {{"STDNO", "학번", "", Kind::Text, 80},        {"CARDNO", "카드번호", "", Kind::Text, 100},
-            {"CUSTNAME", "이름", "", Kind::Text, 80},     {"GRADE", "학년", "", Kind::Text, 40},
-            {"CLASSROOM", "학급", "", Kind::Text, 50},    {"CLASSNO", "번호", "", Kind::Integer, 40},
-            {"MONYN", "신청", "아침", Kind::Tick, 40},     {"MONYOIL", "요일", "아침", Kind::Text, 90},
-            {"LUNYN", "신청", "점심", Kind::Tick, 40},     {"LUNYOIL", "요일", "점심", Kind::Text, 90},
-            {"DINYN", "신청", "저녁", Kind::Tick, 40},     {"DINYOIL", "요일", "저녁", Kind::Text, 90},
-            {"TEL", "전화번호", "", Kind::Text, 100},      {"HP", "이동전화", "", Kind::Text, 100},
-            {"FM", "성별", "", Kind::Text, 40},            {"MAJOR", "전공", "", Kind::Text, 100}};
+    const QString none, morning = QStringLiteral("아침"), noon = QStringLiteral("점심"), evening = QStringLiteral("저녁");
+    const QString time = QStringLiteral("시간"), meal = QStringLiteral("식사");
+    return {column(m, "SDATE", QStringLiteral("배식일"), none, Kind::Date, SampleDate),
+            column(m, "SYOIL", QStringLiteral("요일"), none, Kind::Text),
+            column(m, "BREAKFASTTIME", time, morning, Kind::Time, SampleTime),
+            column(m, "BREAKFAST", meal, morning, Kind::Tick),
+            column(m, "LUNCHTIME", time, noon, Kind::Time, SampleTime),
+            column(m, "LUNCH", meal, noon, Kind::Tick),
+            column(m, "DINNERTIME", time, evening, Kind::Time, SampleTime),
+            column(m, "DINNER", meal, evening, Kind::Tick),
+            column(m, "STDNO", QStringLiteral("학번"), none, Kind::Text, SampleStdNo),
+            column(m, "CARDNO", QStringLiteral("카드번호"), none, Kind::Text, SampleCardNo),
+            column(m, "CUSTNAME", QStringLiteral("이름"), none, Kind::Text, SampleName),
+            column(m, "GRADE", QStringLiteral("학년"), none, Kind::Text),
+            column(m, "CLASSROOM", QStringLiteral("학급"), none, Kind::Text, QStringLiteral("10반")),
+            column(m, "CLASSNO", QStringLiteral("번호"), none, Kind::Integer)};
 }
 
-QList<GridColumn> visitColumns()
+QList<GridColumn> rosterColumns(const QFontMetrics &m)
 {
-    return {{"SDATE", "급식일", "", Kind::Date, 90},          {"SYOIL", "요일", "", Kind::Text, 40},
-            {"BREAKFASTTIME", "시간", "아침", Kind::Time, 70}, {"BREAKFAST", "식사", "아침", Kind::Tick, 40},
-            {"LUNCHTIME", "시간", "점심", Kind::Time, 70},     {"LUNCH", "식사", "점심", Kind::Tick, 40},
-            {"DINNERTIME", "시간", "저녁", Kind::Time, 70},    {"DINNER", "식사", "저녁", Kind::Tick, 40}};
+    const QString none, morning = QStringLiteral("아침"), noon = QStringLiteral("점심"), evening = QStringLiteral("저녁");
+    const QString signUp = QStringLiteral("신청"), days = QStringLiteral("요일");
+    return {column(m, "STDNO", QStringLiteral("학번"), none, Kind::Text, SampleStdNo),
+            column(m, "CARDNO", QStringLiteral("카드번호"), none, Kind::Text, SampleCardNo),
+            column(m, "CUSTNAME", QStringLiteral("이름"), none, Kind::Text, SampleName),
+            column(m, "GRADE", QStringLiteral("학년"), none, Kind::Text),
+            column(m, "CLASSROOM", QStringLiteral("학급"), none, Kind::Text, QStringLiteral("10반")),
+            column(m, "CLASSNO", QStringLiteral("번호"), none, Kind::Integer),
+            column(m, "MONYN", signUp, morning, Kind::Tick),
+            column(m, "MONYOIL", days, morning, Kind::Text, SampleWeekdays),
+            column(m, "LUNYN", signUp, noon, Kind::Tick),
+            column(m, "LUNYOIL", days, noon, Kind::Text, SampleWeekdays),
+            column(m, "DINYN", signUp, evening, Kind::Tick),
+            column(m, "DINYOIL", days, evening, Kind::Text, SampleWeekdays),
+            column(m, "TEL", QStringLiteral("전화번호"), none, Kind::Text, SamplePhone),
+            column(m, "HP", QStringLiteral("이동전화"), none, Kind::Text, SamplePhone),
+            column(m, "FM", QStringLiteral("성별"), none, Kind::Text),
+            column(m, "MAJOR", QStringLiteral("전공"), none, Kind::Text, SampleName)};
+}
+
+QList<GridColumn> visitColumns(const QFontMetrics &m)
+{
+    const QString none, time = QStringLiteral("시간"), meal = QStringLiteral("식사");
+    return {column(m, "SDATE", QStringLiteral("급식일"), none, Kind::Date, SampleDate),
+            column(m, "SYOIL", QStringLiteral("요일"), none, Kind::Text),
+            column(m, "BREAKFASTTIME", time, QStringLiteral("아침"), Kind::Time, SampleTime),
+            column(m, "BREAKFAST", meal, QStringLiteral("아침"), Kind::Tick),
+            column(m, "LUNCHTIME", time, QStringLiteral("점심"), Kind::Time, SampleTime),
+            column(m, "LUNCH", meal, QStringLiteral("점심"), Kind::Tick),
+            column(m, "DINNERTIME", time, QStringLiteral("저녁"), Kind::Time, SampleTime),
+            column(m, "DINNER", meal, QStringLiteral("저녁"), Kind::Tick)};
 }
 
 QVariant nullable(const QTime &time)
@@ -123,7 +175,8 @@ TFrmBrivoAdmin::TFrmBrivoAdmin(TDm &dm, Options options, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmBrivoAdmin"));
     setWindowTitle(QStringLiteral("학교급식 관리자 프로그램"));
-    resize(1280, 800);
+    // Within the screen's free area, where and as large as it was last closed.
+    WindowGeometry::restore(this, m_dm.IniFileName(), WindowSection, PreferredSize, MinimumSize);
 
     buildMenus();
     splitter = new QSplitter(this);
@@ -137,12 +190,18 @@ TFrmBrivoAdmin::TFrmBrivoAdmin(TDm &dm, Options options, QWidget *parent)
     m_listener = new MealNoticeListener(this);
     connect(m_listener, &MealNoticeListener::datagramReceived, this, [this](const QString &text) {
         if (mLog->isVisible())
-            mLog->appendPlainText(QStringLiteral("수신 : ") + text);
+            LogPane::append(mLog, QStringLiteral("수신 : ") + text);
     });
-    connect(m_listener, &MealNoticeListener::mealNoticeReceived, this, &TFrmBrivoAdmin::openStatus);
+    // A burst of notices costs a few re-reads, not one each: the clock and the operator's input
+    // keep their turn.
+    m_statusRefresh = new RequestMerger([this] { openStatus(); }, m_options.noticeMergeMs, this);
+    connect(m_listener, &MealNoticeListener::mealNoticeReceived, m_statusRefresh, &RequestMerger::request);
     connect(m_listener, &MealNoticeListener::bindFailed, this, [this](const QString &text) {
-        // Reported once; the console works on and the refresh button still brings today's meals.
-        statusBar()->showMessage(QStringLiteral("배식 알림을 받을 수 없습니다 (UDP %1): %2").arg(m_options.noticePort).arg(text));
+        // A pane of its own: the console works on and the refresh button still brings today's meals.
+        StatusNotice->setText(QStringLiteral("알림 수신 불가"));
+        StatusNotice->setToolTip(text);
+        StatusNotice->show();
+        LogPane::append(mLog, text);
     });
     m_listener->listen(m_options.noticePort);
     m_timer = new QTimer(this);
@@ -248,7 +307,7 @@ QWidget *TFrmBrivoAdmin::buildStatusSide()
 
     DBGridStatus = new DataGrid(side);
     DBGridStatus->setObjectName(QStringLiteral("DBGridStatus"));
-    DBGridStatus->setColumns(statusColumns());
+    DBGridStatus->setColumns(statusColumns(DBGridStatus->fontMetrics()));
     statusModel = DBGridStatus->recordModel();
     DBGridStatus->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridStatus, &QWidget::customContextMenuRequested, this,
@@ -258,6 +317,7 @@ QWidget *TFrmBrivoAdmin::buildStatusSide()
     mLog->setObjectName(QStringLiteral("mLog"));
     mLog->setReadOnly(true);
     mLog->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    LogPane::limit(mLog);
     mLog->setMaximumHeight(160);
     mLog->hide();
 
@@ -290,6 +350,8 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
         auto *box = new QLineEdit(side);
         box->setObjectName(QLatin1String(name));
         box->setPlaceholderText(QStringLiteral("검색어 입력후 엔터"));
+        // The hint stays whole: the box is at least as wide as the hint and the box's margins.
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(box->placeholderText()) + 16);
         searches->addWidget(new QLabel(caption, side), 0, column);
         searches->addWidget(box, 1, column);
         connect(box, &QLineEdit::returnPressed, this, [this, box, kind] { search(kind, box->text()); });
@@ -298,16 +360,20 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
     edtSTDNo = searchBox("edtSTDNo", QStringLiteral("학번 검색"), 0, RosterSearch::StdNo);
     edtCardNo = searchBox("edtCardNo", QStringLiteral("카드 검색"), 1, RosterSearch::CardNo);
     edtName = searchBox("edtName", QStringLiteral("성명 검색"), 2, RosterSearch::Name);
-    auto *top = new QHBoxLayout;
-    top->addWidget(btnAdd);
-    top->addWidget(btnEdit);
-    top->addWidget(btnDelete);
-    top->addLayout(searches, 1);
-    top->addWidget(btnOpen);
+    // The buttons above the three search boxes, so that the boxes have room for their hint.
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnAdd);
+    buttons->addWidget(btnEdit);
+    buttons->addWidget(btnDelete);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOpen);
+    auto *top = new QVBoxLayout;
+    top->addLayout(buttons);
+    top->addLayout(searches);
 
     DBGridCust = new DataGrid(side);
     DBGridCust->setObjectName(QStringLiteral("DBGridCust"));
-    DBGridCust->setColumns(rosterColumns());
+    DBGridCust->setColumns(rosterColumns(DBGridCust->fontMetrics()));
     rosterModel = DBGridCust->recordModel();
     DBGridCust->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridCust, &QWidget::customContextMenuRequested, this,
@@ -322,7 +388,7 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
 
     DBGridVisit = new DataGrid(side);
     DBGridVisit->setObjectName(QStringLiteral("DBGridVisit"));
-    DBGridVisit->setColumns(visitColumns());
+    DBGridVisit->setColumns(visitColumns(DBGridVisit->fontMetrics()));
     visitModel = DBGridVisit->recordModel();
     DBGridVisit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridVisit, &QWidget::customContextMenuRequested, this,
@@ -342,12 +408,18 @@ void TFrmBrivoAdmin::buildStatusBar()
     StatusDbConected = StatusPane(this, "StatusDbConected", 107);
     dspLogin = StatusPane(this, "dspLogin", 120);
     dspSaler = StatusPane(this, "dspSaler", 0);
-    Verinfo = StatusPane(this, "Verinfo", 190);
+    // The seller's line is the one that gives way on a narrow screen; all of it is in its tip.
+    dspSaler->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusNotice = StatusPane(this, "StatusNotice", 0);
+    StatusNotice->setStyleSheet(QStringLiteral("color: #c00000;"));
+    StatusNotice->hide(); // shown when the notice port cannot be opened
+    Verinfo = StatusPane(this, "Verinfo", 0);
     logView = LogViewPane(this, this);
     statusBar()->addWidget(StatusIP);
     statusBar()->addWidget(StatusDbConected);
     statusBar()->addWidget(dspLogin);
     statusBar()->addWidget(dspSaler, 1);
+    statusBar()->addPermanentWidget(StatusNotice);
     statusBar()->addPermanentWidget(Verinfo);
     statusBar()->addPermanentWidget(logView);
 }
@@ -357,6 +429,7 @@ void TFrmBrivoAdmin::buildStatusBar()
 void TFrmBrivoAdmin::FormCreate()
 {
     dspSaler->setText(SupportLine(GetSalerInfo(m_dm.ProgramFolder())));
+    dspSaler->setToolTip(dspSaler->text());
     Verinfo->setText(GetVersionText());
     StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
     if (!m_dm.isConnected()) {
@@ -655,12 +728,19 @@ void TFrmBrivoAdmin::RestoreGridLayouts()
     DBGridVisit->restoreLayout(file, QStringLiteral("MAIN_VISIT"));
 }
 
+void TFrmBrivoAdmin::closeEvent(QCloseEvent *event)
+{
+    WindowGeometry::save(this, m_dm.IniFileName(), WindowSection);
+    QMainWindow::closeEvent(event);
+}
+
 void TFrmBrivoAdmin::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!m_layoutsRestored) {
         m_layoutsRestored = true;
         RestoreGridLayouts();
+        WindowGeometry::keepInside(this); // the frame is known now
     }
 }
 

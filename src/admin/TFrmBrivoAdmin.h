@@ -22,6 +22,7 @@ class QSplitter;
 class QTimer;
 class QToolButton;
 class RecordTableModel;
+class RequestMerger;
 class TDm;
 
 // The admin console's main window: today's meals as they are served with the head counts, the
@@ -41,6 +42,7 @@ public:
         // The operator login; empty: the login dialog.
         std::function<void()> login;
         quint16 noticePort = 3051;
+        int noticeMergeMs = 500; // re-reads of today's meals start at most this often
     };
 
     explicit TFrmBrivoAdmin(TDm &dm, QWidget *parent = nullptr);
@@ -63,6 +65,7 @@ public:
 
     const QList<Student> &shownStudents() const { return m_shown; }
     MealNoticeListener *noticeListener() const { return m_listener; }
+    RequestMerger *statusRefresh() const { return m_statusRefresh; }
     QAction *action(const QString &objectName) const;
 
     QLabel *dspDate = nullptr, *dspMon = nullptr, *dspLun = nullptr, *dspDin = nullptr, *dspSum = nullptr;
@@ -74,10 +77,12 @@ public:
     QPlainTextEdit *DBMemo1 = nullptr, *mLog = nullptr;
     QLabel *StatusIP = nullptr, *StatusDbConected = nullptr, *dspLogin = nullptr, *dspSaler = nullptr,
            *Verinfo = nullptr, *logView = nullptr;
+    QLabel *StatusNotice = nullptr; // the notice port's failure, hidden while notices can come
     QMenu *PopupMenu = nullptr, *PopupMenuStatus = nullptr, *PopupMenuCust = nullptr;
     QSplitter *splitter = nullptr;
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -101,6 +106,7 @@ private:
     TDm &m_dm;
     Options m_options;
     MealNoticeListener *m_listener = nullptr;
+    RequestMerger *m_statusRefresh = nullptr;
     QTimer *m_timer = nullptr;
     QList<Student> m_roster;       // the whole active roster, as read
     QList<Student> m_shown;        // the rows the roster grid shows (the filter applied)

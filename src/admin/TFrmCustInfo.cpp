@@ -208,24 +208,26 @@ void TFrmCustInfo::loadBoxes(const Student &s)
 
 Student TFrmCustInfo::fromBoxes() const
 {
-    Student s = m_student; // TEL, HP, FM, PICINDX and the id as they were
+    // TEL, HP, FM, PICINDX and the id as they were; a blank optional box keeps the row's NULL.
+    const Student &was = m_student;
+    Student s = was;
     s.STDNO = DBEdit1->text();
     s.CARDNO = DBEdit2->text();
     s.CUSTNAME = DBEdit3->text();
-    s.GRADE = DBEdit7->text();
-    s.CLASSROOM = DBEdit8->text();
+    s.GRADE = EditedText(was.GRADE, DBEdit7->text());
+    s.CLASSROOM = EditedText(was.CLASSROOM, DBEdit8->text());
     bool number = false;
     const int classNo = DBEdit9->text().toInt(&number);
     s.CLASSNO = number ? QVariant(classNo) : QVariant();
-    s.MAJOR = DBEdit10->text();
-    s.MONYN = tickValue(DBCheckBox1, m_touched[0], m_student.MONYN);
-    s.MONYOIL = DBEdit11->text();
-    s.LUNYN = tickValue(DBCheckBox2, m_touched[1], m_student.LUNYN);
-    s.LUNYOIL = DBEdit12->text();
-    s.DINYN = tickValue(DBCheckBox3, m_touched[2], m_student.DINYN);
-    s.DINYOIL = DBEdit13->text();
-    s.DORMANCY = tickValue(DBCheckBox4, m_touched[3], m_student.DORMANCY);
-    s.MEMO1 = DBMemo1->toPlainText();
+    s.MAJOR = EditedText(was.MAJOR, DBEdit10->text());
+    s.MONYN = tickValue(DBCheckBox1, m_touched[0], was.MONYN);
+    s.MONYOIL = EditedText(was.MONYOIL, DBEdit11->text());
+    s.LUNYN = tickValue(DBCheckBox2, m_touched[1], was.LUNYN);
+    s.LUNYOIL = EditedText(was.LUNYOIL, DBEdit12->text());
+    s.DINYN = tickValue(DBCheckBox3, m_touched[2], was.DINYN);
+    s.DINYOIL = EditedText(was.DINYOIL, DBEdit13->text());
+    s.DORMANCY = tickValue(DBCheckBox4, m_touched[3], was.DORMANCY);
+    s.MEMO1 = EditedText(was.MEMO1, DBMemo1->toPlainText());
     return s;
 }
 

@@ -211,6 +211,8 @@ void TFrmUserList::btnAddClick()
     try {
         const int id = OperatorAccounts::add(m_dm.Database(), dialog.name(), dialog.grade(2), dialog.password());
         load(id);
+    } catch (const OperatorAccounts::NameTaken &) {
+        nameTaken();
     } catch (const std::exception &error) {
         reportError(error);
         load(currentOperator() ? std::optional<int>(currentOperator()->id) : std::nullopt);
@@ -243,6 +245,8 @@ void TFrmUserList::btnEditClick()
     try {
         if (!OperatorAccounts::update(m_dm.Database(), row->id, name, grade, dialog.password()))
             showMessage(QMessageBox::Critical, ErrorCaption, QStringLiteral("관리자 정보가 없습니다. 다른 곳에서 삭제되었습니다."));
+    } catch (const OperatorAccounts::NameTaken &) {
+        nameTaken();
     } catch (const std::exception &error) {
         reportError(error);
     }
@@ -294,6 +298,12 @@ int TFrmUserList::runEntry(TFrmUserListInput &dialog)
 void TFrmUserList::noPermission()
 {
     showMessage(QMessageBox::Critical, QStringLiteral("알림"), QStringLiteral("권한이 없습니다."));
+}
+
+// Another operator has the name (or it is the master's): refused like a missing right.
+void TFrmUserList::nameTaken()
+{
+    showMessage(QMessageBox::Critical, QStringLiteral("알림"), OperatorAccounts::NameTakenMessage);
 }
 
 void TFrmUserList::reportError(const std::exception &error)

@@ -67,6 +67,7 @@ private:
     void load(std::optional<int> id);
     int runEntry(TFrmUserListInput &dialog);
     void noPermission();
+    void nameTaken();
     void reportError(const std::exception &error);
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
     bool ask(const QString &caption, const QString &text);

@@ -149,7 +149,6 @@ TFrmReaderSet::TFrmReaderSet(const QString &confFileName, const QString &program
 
     setObjectName(QStringLiteral("FrmReaderSet"));
     setWindowTitle(QStringLiteral("환경 설정"));
-    setFixedSize(406, 424);
     QFont dialogFont(QStringLiteral("굴림"));
     dialogFont.setPixelSize(12);
     setFont(dialogFont);
@@ -235,6 +234,9 @@ TFrmReaderSet::TFrmReaderSet(const QString &confFileName, const QString &program
     connect(btnCancel, &QPushButton::clicked, this, &TFrmReaderSet::btnCancelClick);
     connect(btnPic, &QPushButton::clicked, this, &TFrmReaderSet::btnPicClick);
     connect(btnSelectedColor, &QPushButton::clicked, this, &TFrmReaderSet::btnSelectedColorClick);
+
+    // The design size, grown just enough where the texts need more room than it leaves.
+    setFixedSize(QSize(406, 424).expandedTo(layout->minimumSize()));
 
     FormCreate();
     FormActivate();

@@ -5,8 +5,31 @@
 #include <QDir>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
+
+namespace {
+
+// The reason a file could not be opened, in the words the station's users read.
+QString openFailureReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("접근 권한이 없습니다.");
+    case ENOENT: return QStringLiteral("경로를 찾을 수 없습니다.");
+    case ENOTDIR: return QStringLiteral("경로의 일부가 폴더가 아닙니다.");
+    case EISDIR: return QStringLiteral("같은 이름의 폴더가 있습니다.");
+    case ENOSPC: return QStringLiteral("디스크 공간이 부족합니다.");
+    case EDQUOT: return QStringLiteral("디스크 사용 한도를 넘었습니다.");
+    case EROFS: return QStringLiteral("읽기 전용 저장 장치입니다.");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("열린 파일이 너무 많습니다.");
+    case ENAMETOOLONG: return QStringLiteral("경로가 너무 깁니다.");
+    case EIO: return QStringLiteral("입출력 오류가 발생했습니다.");
+    default: return QStringLiteral("시스템 오류 %1").arg(error);
+    }
+}
+
+} // namespace
 
 DailyLog::~DailyLog()
 {
@@ -19,12 +42,13 @@ bool DailyLog::open(const QString &programFolder, const QDate &startDate)
     const QDir folder(QDir(programFolder).filePath(QStringLiteral("Log")));
     m_path = folder.filePath(CardLogFileName(startDate));
     if (!folder.mkpath(QStringLiteral("."))) {
-        m_error = QStringLiteral("Cannot create the folder %1").arg(folder.path());
+        m_error = QStringLiteral("로그 폴더를 만들 수 없습니다.\n%1").arg(QDir::toNativeSeparators(folder.path()));
         return false;
     }
     m_file = std::fopen(QFile::encodeName(m_path).constData(), "ab");
     if (!m_file) {
-        m_error = QStringLiteral("Cannot open %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        const int reason = errno;
+        m_error = QStringLiteral("로그 파일을 열 수 없습니다.\n%1\n%2").arg(QDir::toNativeSeparators(m_path), openFailureReason(reason));
         return false;
     }
     m_error.clear();

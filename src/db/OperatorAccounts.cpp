@@ -22,9 +22,48 @@ QVariant nameValue(const QString &name)
     return name.isEmpty() ? QVariant() : QVariant(name);
 }
 
+// Makes the transaction the only one changing operators until it ends: each writer first inserts
+// the same claim row, whose primary key makes a second writer wait for the first to commit or
+// roll back. The claim is deleted again before the commit (releaseClaim), so nobody sees it.
+void claim(FbTransaction &transaction)
+{
+    FbStatement insert(transaction, QStringLiteral("INSERT INTO TB_USERLIST (USERIDNO, USERNAME) VALUES (?, '')"));
+    insert.setInt(0, ClaimId);
+    insert.execute(transaction);
+}
+
+void releaseClaim(FbTransaction &transaction)
+{
+    FbStatement release(transaction, QStringLiteral("DELETE FROM TB_USERLIST WHERE USERIDNO = ?"));
+    release.setInt(0, ClaimId);
+    release.execute(transaction);
+}
+
+// Whether an operator other than `ownId` is named exactly `name`. The server's "=" ignores
+// trailing blanks, so every name is read and compared here; the table is a handful of rows.
+bool nameTaken(FbTransaction &transaction, const QString &name, int ownId)
+{
+    if (name == OperatorAccounts::MasterName)
+        return true; // the master row's name, whether or not that row is there
+    FbStatement select(transaction, QStringLiteral("SELECT USERIDNO, USERNAME FROM TB_USERLIST"));
+    select.open(transaction);
+    bool taken = false;
+    while (!taken && select.fetch()) {
+        const int id = select.asInt(0);
+        taken = id != ClaimId && id != ownId && !select.isNull(1) && select.asString(1) == name;
+    }
+    select.close();
+    return taken;
+}
+
 } // namespace
 
 namespace OperatorAccounts {
+
+NameTaken::NameTaken()
+    : std::runtime_error(NameTakenMessage.toStdString())
+{
+}
 
 QStringList names(FbConnection &db)
 {
@@ -54,10 +93,13 @@ QList<OperatorRow> list(FbConnection &db)
 int add(FbConnection &db, const QString &name, int grade, const QString &password)
 {
     if (password.isEmpty())
-        throw std::invalid_argument("an operator needs a password");
+        throw std::invalid_argument("관리자 암호가 비어 있습니다.");
     const QString hash = hashPassword(password); // before the transaction: hashing takes a while
 
-    FbTransaction transaction = db.startTransaction();
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted());
+    claim(transaction);
+    if (!name.isEmpty() && nameTaken(transaction, name, 0))
+        throw NameTaken();
     FbStatement next(transaction, QStringLiteral("SELECT GEN_ID(GEN_TB_USERLIST_IDNO, 1) FROM RDB$DATABASE"));
     next.open(transaction);
     next.fetch();
@@ -71,6 +113,7 @@ int add(FbConnection &db, const QString &name, int grade, const QString &passwor
     insert.setText(2, hash);
     insert.setInt(3, grade);
     insert.execute(transaction);
+    releaseClaim(transaction);
     transaction.commit();
     return id;
 }
@@ -79,7 +122,18 @@ bool update(FbConnection &db, int id, const QString &name, int grade, const QStr
 {
     const QString hash = newPassword.isEmpty() ? QString() : hashPassword(newPassword);
 
-    FbTransaction transaction = db.startTransaction();
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted());
+    claim(transaction);
+    FbStatement current(transaction, QStringLiteral("SELECT USERNAME FROM TB_USERLIST WHERE USERIDNO = ?"));
+    current.setInt(0, id);
+    current.open(transaction);
+    if (!current.fetch())
+        return false; // rolled back with the claim
+    const bool renamed = current.isNull(0) || current.asString(0) != name;
+    current.close();
+    if (renamed && !name.isEmpty() && nameTaken(transaction, name, id))
+        throw NameTaken();
+
     FbStatement statement(transaction, hash.isEmpty()
         ? QStringLiteral("UPDATE TB_USERLIST SET USERNAME = ?, USERGRADE = ? WHERE USERIDNO = ?")
         : QStringLiteral("UPDATE TB_USERLIST SET USERNAME = ?, USERGRADE = ?, USERPWD = ? WHERE USERIDNO = ?"));
@@ -90,6 +144,7 @@ bool update(FbConnection &db, int id, const QString &name, int grade, const QStr
         statement.setText(index++, hash);
     statement.setInt(index, id);
     const qint64 changed = statement.execute(transaction);
+    releaseClaim(transaction);
     transaction.commit();
     return changed > 0;
 }

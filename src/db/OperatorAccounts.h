@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stdexcept>
 
 class FbConnection;
 
@@ -17,6 +18,14 @@ enum class LoginOutcome { Ok, UnknownOperator, WrongPassword };
 namespace OperatorAccounts {
 
 inline const QString MasterName = QStringLiteral("마스터");
+inline const QString NameTakenMessage = QStringLiteral("이미 등록된 관리자 이름입니다.");
+
+// An add or rename refused because another operator has the name; what() is NameTakenMessage.
+class NameTaken : public std::runtime_error
+{
+public:
+    NameTaken();
+};
 
 struct Operator
 {
@@ -48,13 +57,20 @@ std::optional<Operator> find(FbConnection &db, const QString &name);
 // Every operator in name order (ties by id).
 QList<OperatorRow> list(FbConnection &db);
 
+// Operator names are unique, compared exactly (letter case and trailing blanks count, which the
+// server's own comparison ignores), and only the master row is named "마스터". add() and update()
+// check this and write in one transaction; two consoles changing operators at the same moment
+// take turns, so neither can slip a duplicate past the other. A refused name throws NameTaken
+// and changes nothing.
+
 // Adds an operator with an id from GEN_TB_USERLIST_IDNO and the password hashed; returns the id.
 // An empty name is stored as NULL, which the table refuses (FbError). Throws
 // std::invalid_argument for an empty password: an operator always has one.
 int add(FbConnection &db, const QString &name, int grade, const QString &password);
 
 // Changes an operator's name and grade, and the stored hash only when `newPassword` is not empty.
-// An empty name is refused as in add(). False when no operator has that id.
+// An empty name is refused as in add(); a name the row already has is never refused. False when
+// no operator has that id.
 bool update(FbConnection &db, int id, const QString &name, int grade, const QString &newPassword = QString());
 
 // Deletes an operator; the master account is never deleted. False when nothing was deleted.

@@ -42,11 +42,19 @@ Student readStudent(const FbStatement &row)
     return s;
 }
 
+// A column that may be NULL: a null text is NULL, an empty one ''.
+QVariant optional(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
 // The student's columns in the select's order, from STDNO on (the id is bound by the caller).
+// STDNO, CARDNO and CUSTNAME are NOT NULL columns and always bind as text.
 QVariantList valuesAfterId(const Student &s)
 {
-    return {s.STDNO, s.CARDNO, s.CUSTNAME, s.TEL, s.HP, s.FM, s.GRADE, s.CLASSROOM, s.CLASSNO, s.MAJOR,
-            s.MONYN, s.MONYOIL, s.LUNYN, s.LUNYOIL, s.DINYN, s.DINYOIL, s.PICINDX, s.DORMANCY, s.MEMO1};
+    return {s.STDNO, s.CARDNO, s.CUSTNAME, optional(s.TEL), optional(s.HP), optional(s.FM), optional(s.GRADE),
+            optional(s.CLASSROOM), s.CLASSNO, optional(s.MAJOR), s.MONYN, optional(s.MONYOIL), s.LUNYN,
+            optional(s.LUNYOIL), s.DINYN, optional(s.DINYOIL), s.PICINDX, s.DORMANCY, optional(s.MEMO1)};
 }
 
 

@@ -9,8 +9,9 @@
 class FbConnection;
 class FbTransaction;
 
-// One row of TB_CUSTOMER, with the columns in the roster's order. Integers that may be NULL in the
-// table are kept as QVariant so that NULL survives a round trip.
+// One row of TB_CUSTOMER, with the columns in the roster's order. NULL survives a round trip:
+// a text column read as NULL is a null QString (an empty one is ''), and the optional text
+// columns write a null QString as NULL; integers that may be NULL are kept as QVariant.
 struct Student
 {
     int CUSTOMERIDNO = 0;

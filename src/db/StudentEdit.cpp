@@ -40,7 +40,7 @@ StudentEditLock::~StudentEditLock() = default; // the transaction rolls back
 void StudentEditLock::save(const Student &s)
 {
     if (!m_transaction.isActive())
-        throw FbError(QStringLiteral("The student's edit lock was already released"));
+        throw FbError(QStringLiteral("학생 정보의 수정이 이미 끝났습니다. 다시 수정하세요."));
     // A refused statement is undone on its own; the transaction and its lock stay usable.
     Roster::update(m_transaction, s, m_customerId);
     m_transaction.commit();
@@ -65,4 +65,11 @@ bool IsStdNoTaken(FbConnection &db, const QString &text, int ownId)
 bool IsCardNoTaken(FbConnection &db, const QString &text, int ownId)
 {
     return isTaken(db, QStringLiteral("SELECT CUSTOMERIDNO, CARDNO FROM TB_CUSTOMER WHERE CARDNO= ?"), text, ownId);
+}
+
+QString EditedText(const QString &stored, const QString &typed)
+{
+    if (!typed.isEmpty())
+        return typed;
+    return stored.isEmpty() ? stored : QString();
 }

@@ -40,3 +40,8 @@ private:
 // error counts as taken.
 bool IsStdNoTaken(FbConnection &db, const QString &text, int ownId);
 bool IsCardNoTaken(FbConnection &db, const QString &text, int ownId);
+
+// What a text box of the student editor stores in its column: the text as typed; a box left
+// blank keeps the blank the row holds (NULL stays NULL, '' stays ''), and a value the operator
+// cleared becomes NULL, as a new student's blank field is.
+QString EditedText(const QString &stored, const QString &typed);

@@ -14,9 +14,11 @@ class MealNoticeListener : public QObject
 public:
     explicit MealNoticeListener(QObject *parent = nullptr);
 
-    // Binds; false (and bindFailed) when the port is taken.
+    // Binds; false (and bindFailed) when the port cannot be opened.
     bool listen(quint16 port = 3051, const QHostAddress &address = QHostAddress::AnyIPv4);
     quint16 port() const;
+    // Why the port could not be opened, in Korean; empty while listening.
+    QString errorString() const { return m_error; }
 
     // A datagram is a meal notice when it is exactly these 8 bytes.
     static bool isMealNotice(const QByteArray &datagram);
@@ -30,4 +32,5 @@ private:
     void readPending();
 
     QUdpSocket *m_socket;
+    QString m_error;
 };

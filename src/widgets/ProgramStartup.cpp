@@ -1,8 +1,10 @@
 #include "ProgramStartup.h"
 
+#include "KoreanQtTranslations.h"
 #include "SingleInstanceGuard.h"
 #include "TDm.h"
 #include "TFrmSplash.h"
+#include "TerminationSignals.h"
 #include "WidgetUserInterface.h"
 
 #include <QApplication>
@@ -19,12 +21,20 @@ void installKoreanFontSubstitutes()
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("NanumGothic")});
 }
 
+void prepareApplication(const QString &applicationTitle)
+{
+    QCoreApplication::setApplicationName(applicationTitle);
+    installKoreanQtTranslations();
+    installKoreanFontSubstitutes();
+}
+
 int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
                        const std::function<std::unique_ptr<QWidget>(TDm &)> &createMainWindow)
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationDisplayName(applicationTitle);
-    installKoreanFontSubstitutes();
+    prepareApplication(applicationTitle);
+    // SIGTERM or SIGINT ends every event loop with status 0, so the program closes as after a quit.
+    TerminationSignals::installQuitOnSignal();
 
     auto splash = std::make_unique<TFrmSplash>();
     splash->show();
@@ -36,6 +46,7 @@ int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
     TDm dm(QApplication::applicationDirPath(), ui, options);
     Dm = &dm;
     dm.load();
+    TerminationSignals::reinstall(); // over the client library's own, set when it connected
 
     std::unique_ptr<QWidget> mainWindow = createMainWindow(dm);
     splash.reset();
@@ -50,8 +61,11 @@ int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
             });
         }
         mainWindow->show();
-        result = QApplication::exec();
+        // A signal that ended a dialog of the start (the login) also ends the program.
+        result = TerminationSignals::received() ? 0 : QApplication::exec();
     }
+    if (TerminationSignals::received())
+        result = 0;
     // The main window closes before the data module.
     mainWindow.reset();
     Dm = nullptr;

@@ -11,6 +11,12 @@ class TDm;
 // Maps the font names the windows ask for (굴림, 굴림체, 맑은고딕) to installed Korean fonts.
 void installKoreanFontSubstitutes();
 
+// What every window program sets up right after the application object: the application title,
+// Qt's Korean translations and the font substitutes. The title becomes the application's name,
+// so that boxes may take it as their caption; it is deliberately not made the display name,
+// which Qt would append to every window's caption.
+void prepareApplication(const QString &applicationTitle);
+
 // The start of a database program: title, splash, data module, main window, message loop.
 // `createMainWindow` builds the main window once the data module has loaded; it is created even
 // when the data module asked the program to end, which then ends before the loop runs.

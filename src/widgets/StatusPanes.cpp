@@ -8,8 +8,10 @@ QLabel *StatusPane(QWidget *parent, const char *objectName, int width)
     pane->setObjectName(QLatin1String(objectName));
     pane->setFrameShape(QFrame::Panel);
     pane->setFrameShadow(QFrame::Sunken);
+    // The design width is the least: a longer text (an address, a name) widens the pane
+    // instead of being cut off.
     if (width > 0)
-        pane->setFixedWidth(width);
+        pane->setMinimumWidth(width);
     return pane;
 }
 

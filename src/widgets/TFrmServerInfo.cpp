@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "NetworkLookup.h"
 #include "SiteSettings.h"
+#include "ThisComputer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,7 +41,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
 TFrmServerInfo::TFrmServerInfo(const QString &confFileName, QWidget *parent)
     : QDialog(parent)
     , m_confFileName(confFileName)
-    , m_localAddress([] { return GetLocalIP(); })
 {
     const QString folder = QFileInfo(confFileName).absolutePath();
     m_startUtility = [folder] {
@@ -151,7 +151,14 @@ void TFrmServerInfo::btnSaveClick()
     if (edtPortNo->text().isEmpty())
         return inform(QStringLiteral("DB 포트번호를 입력하세요"));
 
-    if (edtIp->text() == m_localAddress() || checkServer->isChecked())
+    // This computer's own address (any of its interfaces', or a name for one) hands over to
+    // the utility; a replaced provider (tests) names the one address this computer has. The
+    // tick is looked at first: then no name needs looking up.
+    const auto thisComputer = [this] {
+        return m_localAddress ? isThisComputer(edtIp->text(), {QHostAddress(m_localAddress())})
+                              : isThisComputer(edtIp->text());
+    };
+    if (checkServer->isChecked() || thisComputer())
         StartUtilityForAlias();
 
     QString error;

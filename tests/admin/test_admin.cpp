@@ -6,6 +6,7 @@
 #include "GridLayout.h"
 #include "IniFile.h"
 #include "MealNoticeListener.h"
+#include "RequestMerger.h"
 #include "RunMode.h"
 #include "ScriptedUser.h"
 #include "TDm.h"
@@ -161,6 +162,7 @@ private slots:
     void todayAndHeadCounts()
     {
         auto admin = openWindow(1);
+        QCOMPARE(admin->windowTitle(), QStringLiteral("학교급식 관리자 프로그램"));
         QCOMPARE(admin->statusModel->rowCount(), 2);
         QCOMPARE(admin->statusModel->data(admin->statusModel->index(0, 8), Qt::DisplayRole).toString(), QStringLiteral("10"));
         QCOMPARE(admin->dspMon->text(), QStringLiteral("아침 : 2 명"));
@@ -222,14 +224,76 @@ private slots:
         QVERIFY(admin->mLog->toPlainText().endsWith(QStringLiteral("수신 : Data Add")));
     }
 
+    // The failure has a pane of its own (the whole text in its tip and in the log); the address,
+    // connection and login panes stay as they are and the window works on.
     void portInUseIsReportedAndTheWindowWorks()
     {
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
         auto admin = openWindow(1, true, holder.localPort());
-        QVERIFY(admin->statusBar()->currentMessage().contains(QString::number(holder.localPort())));
+        QVERIFY(QTest::qWaitForWindowExposed(admin.get()));
+        QVERIFY(admin->StatusNotice->isVisible());
+        QCOMPARE(admin->StatusNotice->text(), QStringLiteral("알림 수신 불가"));
+        const QString message = QStringLiteral("배식 알림을 받을 수 없습니다. 다른 프로그램이 UDP %1 포트를 사용 중입니다.")
+                                    .arg(holder.localPort());
+        QCOMPARE(admin->StatusNotice->toolTip(), message);
+        QVERIFY(admin->mLog->toPlainText().contains(message));
+        QCOMPARE(admin->statusBar()->currentMessage(), QString());
+        for (const QLabel *pane : {admin->StatusIP, admin->StatusDbConected, admin->dspLogin}) {
+            QVERIFY2(pane->isVisible(), qPrintable(pane->objectName()));
+            QVERIFY(!pane->geometry().intersects(admin->StatusNotice->geometry()));
+        }
+        QCOMPARE(admin->StatusIP->text(), QStringLiteral("접속IP:127.0.0.1"));
         admin->btnStatusRefresh->click();
         QCOMPARE(admin->statusModel->rowCount(), 2);
+    }
+
+    void theNoticePaneStaysHiddenWhileNoticesCome()
+    {
+        auto admin = openWindow(1);
+        QVERIFY(QTest::qWaitForWindowExposed(admin.get()));
+        QVERIFY(!admin->StatusNotice->isVisible());
+    }
+
+    // A flood of notices through the window: few re-reads, the last one shows the last meal.
+    void aFloodOfNoticesIsMerged()
+    {
+        auto admin = openWindow(1);
+        const quint16 port = admin->noticeListener()->port();
+        const int before = admin->statusRefresh()->runCount();
+        QUdpSocket sender;
+        for (int i = 0; i < 1000; ++i) {
+            if (i == 500)
+                ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, DINNERTIME, DINNER)"
+                                                      " VALUES (20, 3, CURRENT_DATE, '월', '18:00:00', 1)"));
+            sender.writeDatagram(QByteArray("Data Add"), QHostAddress::LocalHost, port);
+            if (i % 100 == 99)
+                QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(admin->statusModel->rowCount(), 3);
+        QTRY_VERIFY(!admin->statusRefresh()->isWaiting());
+        const int rereads = admin->statusRefresh()->runCount() - before;
+        QVERIFY2(rereads >= 1 && rereads <= 3, qPrintable(QString::number(rereads)));
+        QCOMPARE(admin->dspDin->text(), QStringLiteral("저녁 : 1 명"));
+    }
+
+    // The log pane keeps its last lines only, each of bounded length.
+    void theLogPaneIsBounded()
+    {
+        auto admin = openWindow(1);
+        QTest::mouseClick(admin->logView, Qt::LeftButton);
+        QUdpSocket sender;
+        const QByteArray longLine(3000, 'x');
+        for (int i = 0; i < 1200; ++i) {
+            sender.writeDatagram(i == 1199 ? longLine : QByteArray("noise ") + QByteArray::number(i), QHostAddress::LocalHost,
+                                 admin->noticeListener()->port());
+            if (i % 100 == 99)
+                QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(admin->mLog->toPlainText().endsWith(QString(1000 - 6, QLatin1Char('x'))));
+        QVERIFY(admin->mLog->blockCount() <= 1000);
+        for (const QString &line : admin->mLog->toPlainText().split(QLatin1Char('\n')))
+            QVERIFY(line.size() <= 1000);
     }
 
     void deletingAStudentDeletesTheirMeals()

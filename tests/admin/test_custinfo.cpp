@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -359,6 +360,98 @@ private slots:
         QVERIFY(lockableElsewhere(1)); // the save ended the lock
     }
 
+    // Text columns the operator left blank keep what the row holds: NULL stays NULL (the checker
+    // and the reports tell "no value" from ""), '' stays ''; a cleared value and a new student's
+    // blank field are NULL.
+    void blankTextKeepsNull_data()
+    {
+        QTest::addColumn<int>("id"); // 0: a new student
+        QTest::addColumn<QStringList>("typed"); // box=text
+        QTest::addColumn<QStringList>("nulls");
+        QTest::addColumn<QStringList>("empties");
+        const QStringList optional{"TEL", "HP", "FM", "GRADE", "CLASSROOM", "MAJOR", "MONYOIL", "LUNYOIL", "DINYOIL", "MEMO1"};
+        QTest::newRow("edit touching only the name") << 2 << QStringList{"name=이서연2"} << optional << QStringList();
+        QTest::newRow("edit keeps empty texts")
+            << 4 << QStringList{"name=최유나2"} << QStringList{"HP", "FM", "CLASSROOM", "MONYOIL", "LUNYOIL", "DINYOIL"}
+            << QStringList{"TEL", "GRADE", "MAJOR", "MEMO1"};
+        QTest::newRow("edit filling some boxes")
+            << 2 << QStringList{"grade=3", "memo=메모"}
+            << QStringList{"TEL", "HP", "FM", "CLASSROOM", "MAJOR", "MONYOIL", "LUNYOIL", "DINYOIL"} << QStringList();
+        QTest::newRow("edit clearing a value") << 1 << QStringList{"monyoil="}
+                                               << QStringList{"GRADE", "CLASSROOM", "MAJOR", "MONYOIL", "LUNYOIL", "DINYOIL", "MEMO1"}
+                                               << QStringList();
+        QTest::newRow("new student with blank optional fields")
+            << 0 << QStringList{"std=201", "card=C201", "name=새 학생"}
+            << QStringList{"TEL", "HP", "FM", "GRADE", "CLASSROOM", "MAJOR", "MEMO1"} << QStringList();
+    }
+
+    void blankTextKeepsNull()
+    {
+        QFETCH(int, id);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, nulls);
+        QFETCH(QStringList, empties);
+        ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, TEL, GRADE, MAJOR, MEMO1, DORMANCY)"
+                                              " VALUES (4, '104', 'C104', '최유나', '', '', '', '', 0)"));
+        auto editor = id == 0 ? openAdd(stored(1)) : openEdit(id);
+        const QHash<QString, QLineEdit *> boxes{{"std", editor->DBEdit1},     {"card", editor->DBEdit2},
+                                                {"name", editor->DBEdit3},    {"grade", editor->DBEdit7},
+                                                {"monyoil", editor->DBEdit11}};
+        for (const QString &entry : typed) {
+            const QString box = entry.section(QLatin1Char('='), 0, 0);
+            const QString text = entry.section(QLatin1Char('='), 1);
+            if (box == "memo")
+                editor->DBMemo1->setPlainText(text);
+            else
+                boxes.value(box)->setText(text);
+        }
+        if (id == 0) {
+            editor->btnStdCheck->click();
+            editor->btnCardNoCheck->click();
+        }
+        editor->btnSave->click();
+        QCOMPARE(m_messages, QStringList());
+        QVERIFY(editor->isSaved());
+
+        const QStringList columns{"TEL", "HP", "FM", "GRADE", "CLASSROOM", "MAJOR", "MONYOIL", "LUNYOIL", "DINYOIL", "MEMO1"};
+        const QVariantList values = row(editor->student().CUSTOMERIDNO, columns.join(QStringLiteral(", ")));
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString &column = columns[i];
+            const QVariant &value = values.value(i);
+            if (nulls.contains(column))
+                QVERIFY2(value.isNull(), qPrintable(column + " should be NULL, is '" + value.toString() + "'"));
+            else if (empties.contains(column))
+                QVERIFY2(!value.isNull() && value.toString().isEmpty(), qPrintable(column + " should be ''"));
+            else
+                QVERIFY2(!value.toString().isEmpty(), qPrintable(column + " should keep its value"));
+        }
+    }
+
+    void editedTextRule_data()
+    {
+        QTest::addColumn<QString>("stored"); // "<null>" for NULL
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("NULL left blank") << "<null>" << "" << "<null>";
+        QTest::newRow("'' left blank") << "" << "" << "";
+        QTest::newRow("value cleared") << "월수" << "" << "<null>";
+        QTest::newRow("NULL filled in") << "<null>" << "3" << "3";
+        QTest::newRow("value changed") << "월수" << "월" << "월";
+        QTest::newRow("blanks are text") << "<null>" << " " << " ";
+    }
+
+    void editedTextRule()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, result);
+        const auto value = [](const QString &text) { return text == "<null>" ? QString() : text.isEmpty() ? QStringLiteral("") : text; };
+        const QString edited = EditedText(value(stored), typed);
+        QCOMPARE(edited.isNull(), result == "<null>");
+        if (result != "<null>")
+            QCOMPARE(edited, result);
+    }
+
     void aUniqueKeyRefusalLeavesTheAddOpen()
     {
         auto editor = openAdd(stored(1));
@@ -518,17 +611,6 @@ private slots:
         admin->search(RosterSearch::StdNo, QString());
         QCOMPARE(admin->shownStudents().size(), 1); // only 102 is active
         QCOMPARE(m_messages, QStringList());
-    }
-
-    void screenshot()
-    {
-        const QString folder = qEnvironmentVariable("ZB_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("ZB_SCREENSHOTS not set");
-        auto editor = openEdit(1);
-        editor->DBEdit2->setText(QStringLiteral("C1010"));
-        editor->DBMemo1->setPlainText(QStringLiteral("알레르기: 땅콩"));
-        QVERIFY(editor->grab().save(QDir(folder).filePath(QStringLiteral("admin-student-editor.png"))));
     }
 };
 

@@ -134,11 +134,6 @@ private slots:
         TFrmTimeSetup again(*m_dm);
         QCOMPARE(table(), expected);
 
-        if (const QString folder = qEnvironmentVariable("ZB_SCREENSHOTS"); !folder.isEmpty()) {
-            again.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&again));
-            QVERIFY(again.grab().save(QDir(folder).filePath(QStringLiteral("admin-meal-times.png"))));
-        }
     }
 
     // Editing the hours or minutes keeps the seconds the picker was loaded with.

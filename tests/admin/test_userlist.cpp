@@ -233,12 +233,6 @@ private slots:
         QTest::mouseClick(list.btnClose, Qt::LeftButton);
         QVERIFY(!list.isVisible());
 
-        if (const QString folder = qEnvironmentVariable("ZB_SCREENSHOTS"); !folder.isEmpty()) {
-            TFrmUserList shot(*m_dm);
-            shot.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&shot));
-            QVERIFY(shot.grab().save(QDir(folder).filePath(QStringLiteral("admin-operators.png"))));
-        }
     }
 
     // What each button does for each grade (cancelled in the dialog, answered No in the question).
@@ -550,6 +544,74 @@ private slots:
         QCOMPARE(shownNames(list).contains(row), !yes);
         QCOMPARE(m_dm->LogInInfo().FUserName, QStringLiteral("Lee"));
         QCOMPARE(m_dm->LogInInfo().FLevel, 1);
+    }
+
+    // Operator names are unique, compared exactly, and only the master row is "마스터": a taken
+    // name is refused through the window and by the account functions, and nothing changes.
+    void takenNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("action"); // add (as Lee, grade 1), rename (Kim renames their own row, grade 2)
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("add: another operator's name") << "add" << "Kim" << true;
+        QTest::newRow("add: the master's name") << "add" << Master << true;
+        QTest::newRow("add: a trailing blank makes another name") << "add" << "Kim " << false;
+        QTest::newRow("add: letter case makes another name") << "add" << "kim" << false;
+        QTest::newRow("rename: a grade-1 operator's name") << "rename" << "Lee" << true;
+        QTest::newRow("rename: the master's name") << "rename" << Master << true;
+        QTest::newRow("rename: keeping one's own name") << "rename" << "Kim" << false;
+        QTest::newRow("rename: a trailing blank makes another name") << "rename" << "Lee " << false;
+    }
+
+    void takenNamesAreRefused()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        const bool add = action == "add";
+        if (add)
+            logInAs(QStringLiteral("Lee"), 1);
+        else
+            logInAs(QStringLiteral("Kim"), 2);
+        const auto before = stored();
+        m_entry = Entry{name, QStringLiteral("new-pw"), QStringLiteral("new-pw"), {}, false};
+
+        TFrmUserList list(*m_dm);
+        if (add) {
+            QTest::mouseClick(list.btnAdd, Qt::LeftButton);
+        } else {
+            select(list, QStringLiteral("Kim"));
+            QTest::mouseClick(list.btnEdit, Qt::LeftButton);
+        }
+        QCOMPARE(m_entries, 1);
+        if (refused) {
+            QCOMPARE(m_messages, QStringList{QStringLiteral("알림|이미 등록된 관리자 이름입니다.")});
+            QCOMPARE(stored(), before);
+            QVERIFY(canLogIn(QStringLiteral("Kim"), QStringLiteral("kim-pw")));
+            QVERIFY(canLogIn(QStringLiteral("Lee"), QStringLiteral("lee-pw")));
+            QVERIFY(canLogIn(Master, QStringLiteral("master-pw")));
+            // The same refusal without the window.
+            const int kim = m_ids.value(QStringLiteral("Kim"));
+            if (add)
+                QVERIFY_THROWS_EXCEPTION(OperatorAccounts::NameTaken, OperatorAccounts::add(m_admin, name, 2, QStringLiteral("x")));
+            else
+                QVERIFY_THROWS_EXCEPTION(OperatorAccounts::NameTaken, OperatorAccounts::update(m_admin, kim, name, 2));
+            QCOMPARE(stored(), before);
+        } else {
+            QCOMPARE(m_messages, QStringList());
+            QVERIFY(stored().contains(name));
+            QVERIFY(canLogIn(name, QStringLiteral("new-pw")));
+            // Whoever had a similar name keeps their account.
+            QVERIFY(canLogIn(QStringLiteral("Lee"), QStringLiteral("lee-pw")));
+            if (add)
+                QVERIFY(canLogIn(QStringLiteral("Kim"), QStringLiteral("kim-pw")));
+        }
+        // "마스터" stays the master's alone.
+        int masters = 0;
+        for (const OperatorRow &row : OperatorAccounts::list(m_admin))
+            masters += row.name == Master ? 1 : 0;
+        QCOMPARE(masters, 1);
     }
 
     // A refused write shows the server's text; the list shows what is stored.
