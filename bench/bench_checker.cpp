@@ -8,11 +8,13 @@
 #include "BenchDatabase.h"
 #include "DailyLog.h"
 #include "DbInfo.h"
+#include "FbConnection.h"
 #include "FbError.h"
 #include "IniFile.h"
 #include "MealCheckEngine.h"
 #include "MealRules.h"
 #include "RunMode.h"
+#include "StationLink.h"
 #include "ScriptedUser.h"
 #include "TCardScanner.h"
 #include "TDm.h"
@@ -478,8 +480,25 @@ void runPaired(benchmark::State &state, Case c)
     });
 }
 
+// What the station's database thread adds by itself: a job that does nothing, from submit until its
+// answer is handled on this thread, as the screen waits for a card's verdict.
+void linkRoundTrip(benchmark::State &state)
+{
+    FbConnection unused; // the job never touches it
+    StationLink link(unused, std::make_unique<MealCheckEngine>(unused), 5000);
+    for (auto _ : state) {
+        bool answered = false;
+        const auto start = std::chrono::steady_clock::now();
+        link.submit([](StationJobContext &) { return std::any(0); }, [&answered](const StationReply &) { answered = true; });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 void registerAll()
 {
+    benchmark::RegisterBenchmark("BM_Link/round_trip", linkRoundTrip)->Unit(benchmark::kMicrosecond)->UseManualTime();
     // served: breakfast for a student with no row today (an insert); refused: breakfast again.
     const std::pair<const char *, Case> cases[] = {
         {"refused", Case::Refused},
