@@ -206,22 +206,19 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
     }
     forgetStatementsOfOtherAttachments();
     try {
-        MealLookup lookup = lookUpAgainOnAStaleTransaction(cardNo, period, moment, result);
-        result.verdict = DecideMeal(lookup, moment.weekday);
-        if (result.verdict != ckServed)
-            return result;
-        ++result.writeAttempts;
-        if (record(lookup, period, moment) == WriteOutcome::Recorded)
-            return result;
-        // Another transaction changed or holds the row. Look again: a meal recorded meanwhile was
-        // served elsewhere (the race of two stations); otherwise try the write once more.
-        lookup = lookUp(cardNo, period, moment, result);
-        result.verdict = DecideMeal(lookup, moment.weekday);
-        if (result.verdict != ckServed)
-            return result;
-        ++result.writeAttempts;
-        if (record(lookup, period, moment) == WriteOutcome::Recorded)
-            return result;
+        // A failed write means another transaction changed or holds the row. The second look tells
+        // which: a meal recorded meanwhile was served elsewhere (the race of two stations);
+        // otherwise the write is tried once more, and failing again, the row is held.
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            const MealLookup lookup = attempt == 1 ? lookUpAgainOnAStaleTransaction(cardNo, period, moment, result)
+                                                   : lookUp(cardNo, period, moment, result);
+            result.verdict = DecideMeal(lookup, moment.weekday);
+            if (result.verdict != ckServed)
+                return result;
+            ++result.writeAttempts;
+            if (record(lookup, period, moment) == WriteOutcome::Recorded)
+                return result;
+        }
         result.verdict = ckDbError;
         result.errorText = RowInUseText;
         return result;

@@ -587,6 +587,18 @@ private slots:
     }
 };
 
+// A station of a child process: lunch time, boxes swallowed, notices discarded on 127.0.0.1.
+static TFrmChecker::Options childWindowOptions()
+{
+    TFrmChecker::Options window;
+    window.now = [] { return QDateTime(QDate::currentDate(), QTime(12, 0, 0)); };
+    window.message = [](QMessageBox::Icon, const QString &, const QString &) {};
+    window.noticeAddress = QHostAddress::LocalHost;
+    window.noticePort = 9; // discard
+    window.fullScreen = false;
+    return window;
+}
+
 // The child of cardLineSurvivesACrash: a stand-alone station handles one card and is killed at once.
 static int crashAfterACard(const QString &folder)
 {
@@ -600,12 +612,7 @@ static int crashAfterACard(const QString &folder)
     TDm dm(folder, user, options);
     if (!dm.load())
         return 1;
-    TFrmChecker::Options window;
-    window.now = [] { return QDateTime(QDate::currentDate(), QTime(12, 0, 0)); };
-    window.message = [](QMessageBox::Icon, const QString &, const QString &) {};
-    window.noticeAddress = QHostAddress::LocalHost;
-    window.noticePort = 9; // discard
-    window.fullScreen = false;
+    const TFrmChecker::Options window = childWindowOptions();
     TFrmChecker station(dm, window);
     station.TimerCheckTimer();
     station.HandleCardNumber(QStringLiteral("55555555"));
@@ -622,12 +629,7 @@ static int runUntilTerminated(const QString &folder, const QString &locks)
     if (!dm.load() || !dm.isConnected())
         return 3;
     TerminationSignals::installQuitOnSignal(); // after connecting, as the programs do
-    TFrmChecker::Options window;
-    window.now = [] { return QDateTime(QDate::currentDate(), QTime(12, 0, 0)); };
-    window.message = [](QMessageBox::Icon, const QString &, const QString &) {};
-    window.noticeAddress = QHostAddress::LocalHost;
-    window.noticePort = 9; // discard
-    window.fullScreen = false;
+    const TFrmChecker::Options window = childWindowOptions();
     auto station = std::make_unique<TFrmChecker>(dm, window);
     station->show();
     while (!station->isIdle())

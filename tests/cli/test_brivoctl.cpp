@@ -63,24 +63,6 @@ int modeOf(const QString &path)
     return int(status.st_mode & 07777);
 }
 
-// Files named like `alias` in /tmp and in the working folder of every Firebird server running.
-QStringList strayFiles(const QString &alias)
-{
-    QStringList folders{QStringLiteral("/tmp")};
-    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : processes) {
-        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-        if (QFileInfo(exe).fileName() == QLatin1String("firebird"))
-            folders << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
-    }
-    QStringList found;
-    for (const QString &folder : std::as_const(folders)) {
-        const QString path = QDir(folder).filePath(alias);
-        if (!folder.isEmpty() && QFileInfo::exists(path) && !found.contains(path))
-            found << path;
-    }
-    return found;
-}
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -300,7 +282,7 @@ private slots:
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
         QVERIFY(!QFile::exists(TestServer::databaseFile(Alias)));
-        const QStringList stray = strayFiles(alias);
+        const QStringList stray = TestServer::strayFiles(alias);
         for (const QString &path : stray)
             QFile::remove(path);
         QCOMPARE(stray, QStringList());

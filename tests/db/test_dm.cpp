@@ -35,24 +35,6 @@ class TestDm : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
 
-    // Files named like `alias` in /tmp and in the working folder of every Firebird server running.
-    static QStringList strayFiles(const QString &alias)
-    {
-        QStringList folders{QStringLiteral("/tmp")};
-        const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &pid : processes) {
-            const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
-            if (QFileInfo(exe).fileName() == QLatin1String("firebird"))
-                folders << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
-        }
-        QStringList found;
-        for (const QString &folder : std::as_const(folders)) {
-            const QString path = QDir(folder).filePath(alias);
-            if (!folder.isEmpty() && QFileInfo::exists(path) && !found.contains(path))
-                found << path;
-        }
-        return found;
-    }
     QTemporaryDir m_locks;
 
     QString conf() const { return m_folder->filePath(QStringLiteral("zelvobrivo.conf")); }
@@ -291,7 +273,7 @@ private slots:
         dm.Database().close();
 
         // Firebird creates a file named like an unknown alias in its working folder.
-        const QStringList stray = strayFiles(alias);
+        const QStringList stray = TestServer::strayFiles(alias);
         for (const QString &path : stray)
             QFile::remove(path);
         QCOMPARE(stray, QStringList());

@@ -1,6 +1,8 @@
 #include "TestServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace TestServer {
@@ -45,6 +47,24 @@ QString databaseFile(const QString &alias)
 QString fixture(const QString &relativePath)
 {
     return qEnvironmentVariable("ZB_FIXTURES") + QLatin1Char('/') + relativePath;
+}
+
+QStringList strayFiles(const QString &alias)
+{
+    QStringList folders{QStringLiteral("/tmp")};
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : processes) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if (QFileInfo(exe).fileName() == QLatin1String("firebird"))
+            folders << QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget();
+    }
+    QStringList found;
+    for (const QString &folder : std::as_const(folders)) {
+        const QString path = QDir(folder).filePath(alias);
+        if (!folder.isEmpty() && QFileInfo::exists(path) && !found.contains(path))
+            found << path;
+    }
+    return found;
 }
 
 } // namespace TestServer

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The Firebird server the test script started (or found) on loopback.
 namespace TestServer {
@@ -12,6 +13,10 @@ QString connectionString(const QString &alias); // host/port:alias
 
 // The database file behind a test alias, as scripts/test registers it.
 QString databaseFile(const QString &alias);
+
+// Files named like `alias` in /tmp and in the working folder of every Firebird server running:
+// where Firebird puts a database created through a name that is not a registered alias.
+QStringList strayFiles(const QString &alias);
 
 // Path of a file under tests/fixtures.
 QString fixture(const QString &relativePath);
