@@ -1,6 +1,7 @@
 #include "TCardScanner.h"
 
 #include "CheckerSettings.h"
+#include "LogPane.h"
 
 #include <QPlainTextEdit>
 #include <QSerialPort>
@@ -10,7 +11,7 @@ TCardScanner::TCardScanner(const QString &confFileName, QPlainTextEdit *log, QOb
     , m_log(log)
 {
     if (m_log)
-        m_log->setMaximumBlockCount(MaxLogLines);
+        LogPane::limit(m_log);
     const ReaderSettings settings = ReaderSettings::readForStation(confFileName);
     m_model = settings.model;
     m_portName = settings.comPort;
@@ -84,7 +85,7 @@ void TCardScanner::ProcessChunk(const QByteArray &chunk)
     const CardFraming::Result result = m_framing.processChunk(chunk, diagnosticsVisible());
     if (m_log)
         for (const QString &line : result.diagnostics)
-            m_log->appendPlainText(line.left(MaxLogLineLength));
+            LogPane::append(m_log, line);
     for (const QString &cardNo : result.cardNumbers)
         emit OnReadDataEvent(this, cardNo);
 }

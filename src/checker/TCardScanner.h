@@ -26,9 +26,6 @@ public:
     // a box closes and when the station ends, so nothing read is left unhandled.
     void drain();
 
-    // The diagnostics pane keeps this many lines of at most this many characters.
-    static constexpr int MaxLogLines = 1000;
-    static constexpr int MaxLogLineLength = 1000;
 
     bool PortReady() const { return m_portReady; }
     int TrimLeftStr() const { return m_trimLeftStr; }

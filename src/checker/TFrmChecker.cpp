@@ -4,6 +4,7 @@
 #include "FbError.h"
 #include "KeyboardCardNumber.h"
 #include "KeyboardReaderCapture.h"
+#include "LogPane.h"
 #include "MealCheckEngine.h"
 #include "MealTimeSetup.h"
 #include "SalerInfo.h"
@@ -43,6 +44,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 // Resources compiled into a static library must be registered by hand (outside any namespace).
 static void registerCheckerResources()
@@ -457,7 +460,7 @@ void TFrmChecker::FormCreate()
         // Not a modal box: the serving line goes on with the keyboard and the keypad.
         StatusDbConected->setToolTip(text);
         dspSaler->setText(QStringLiteral("카드 리더기 연결이 끊겼습니다: ") + text);
-        fLog->appendPlainText(QStringLiteral("리더기 오류 : ") + text);
+        LogPane::append(fLog, QStringLiteral("리더기 오류 : ") + text);
     });
     m_scanner->open();
     if (isKeyboardModel(m_scanner->Model())) {
@@ -634,31 +637,37 @@ void TFrmChecker::ResetDisplay()
 
 // ---- cards ----
 
-// Every card is logged the moment it is read, then checked in the order read. The check runs on the
-// database thread; the window goes on meanwhile and shows the verdict when the answer comes.
+// Every card is logged the moment it is read and checked in the order read. The check runs on the
+// database thread; the window goes on meanwhile and shows the verdict when the answer comes. The
+// check's look-up may run while the log line is being synced, but its meal is written only once the
+// line is on disk, and its verdict is shown after that too: a crash loses no card.
 void TFrmChecker::HandleCardNumber(const QString &cardNo)
 {
     if (m_fchecktime == mpRest || cardNo.isEmpty())
         return;
-    const QDeadlineTimer deadline(m_link ? m_link->timeoutMs() : 0, Qt::PreciseTimer); // counts from the read
-    m_log.writeLine(CardLogLine(now(), cardNo)); // on disk before the check runs
-
-    if (m_dm.StandAlone()) {
-        CheckResult served;
-        served.verdict = ckServed;
-        showCheckResult(cardNo, served);
+    if (m_dm.StandAlone() || !m_link) {
+        m_log.writeLine(CardLogLine(now(), cardNo));
+        CheckResult result;
+        if (m_dm.StandAlone())
+            result.verdict = ckServed;
+        else
+            result.errorText = QStringLiteral("데이터베이스에 연결되어 있지 않습니다.");
+        showCheckResult(cardNo, result);
         return;
     }
-    if (!m_link) {
-        CheckResult notConnected;
-        notConnected.errorText = QStringLiteral("데이터베이스에 연결되어 있지 않습니다.");
-        showCheckResult(cardNo, notConnected);
-        return;
-    }
+    const QDeadlineTimer deadline(m_link->timeoutMs(), Qt::PreciseTimer); // counts from the read
     const int period = m_fchecktime;
-    m_link->submit([cardNo, period](StationJobContext &context) {
-        return std::any(context.engine.CheckCard(cardNo, period, &context.abandoned));
+    auto logged = std::make_shared<std::atomic<bool>>(false);
+    m_link->submit([cardNo, period, logged](StationJobContext &context) {
+        const std::function<bool()> mayWrite = [&context, logged] {
+            logged->wait(false);
+            return !context.abandoned.load();
+        };
+        return std::any(context.engine.CheckCard(cardNo, period, mayWrite));
     }, [this, cardNo](const StationReply &reply) { cardChecked(cardNo, reply); }, deadline);
+    m_log.writeLine(CardLogLine(now(), cardNo)); // flushed and synced
+    logged->store(true);
+    logged->notify_all();
 }
 
 void TFrmChecker::cardChecked(const QString &cardNo, const StationReply &reply)

@@ -86,10 +86,10 @@ QString hashPassword(const QString &password, int iterations)
 
     QByteArray salt(saltLength, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), saltLength) != 1)
-        throw std::runtime_error("No random bytes available");
+        throw std::runtime_error("무작위 바이트를 얻을 수 없습니다.");
     const QByteArray hash = derive(password, salt, iterations);
     if (hash.isEmpty())
-        throw std::runtime_error("PBKDF2 failed");
+        throw std::runtime_error("PBKDF2 계산에 실패했습니다.");
 
     return prefix() + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toBase64())
         + u'$' + QString::fromLatin1(hash.toBase64());

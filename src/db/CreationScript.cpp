@@ -19,7 +19,7 @@ QString quoted(const QString &value)
 void replaceOnce(QString &script, const QString &shipped, const QString &replacement)
 {
     if (script.count(shipped) != 1)
-        throw FbError(QStringLiteral("The creation script does not hold %1 exactly once").arg(shipped));
+        throw FbError(QStringLiteral("생성 스크립트에 %1 이(가) 정확히 한 번 있어야 합니다.").arg(shipped));
     script.replace(shipped, replacement);
 }
 

@@ -88,7 +88,7 @@ QStringList SeedDemoRoster(FbConnection &db)
     FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted());
 
     if (countRows(transaction, QStringLiteral("SELECT COUNT(*) FROM TB_CUSTOMER")) > 0)
-        throw FbError(QStringLiteral("the database already holds students"));
+        throw FbError(QStringLiteral("데이터베이스에 이미 학생이 있습니다."));
 
     FbStatement nextId(transaction, QStringLiteral("SELECT GEN_ID(GEN_TB_CUSTOMER_IDNO, 1) FROM RDB$DATABASE"));
     FbStatement insert(transaction, QStringLiteral(
@@ -100,7 +100,7 @@ QStringList SeedDemoRoster(FbConnection &db)
     for (const DemoStudent &s : demoStudents()) {
         nextId.open(transaction);
         if (!nextId.fetch())
-            throw FbError(QStringLiteral("GEN_TB_CUSTOMER_IDNO gave no value"));
+            throw FbError(QStringLiteral("GEN_TB_CUSTOMER_IDNO 에서 번호를 받지 못했습니다."));
         const qint64 id = nextId.asInt64(0);
         nextId.close();
 

@@ -81,7 +81,7 @@ void FbConnection::executeCreateDatabase(const QString &statement)
     if (!isCreateDatabase) {
         if (attachment)
             attachment->release();
-        throw FbError(QStringLiteral("Not a CREATE DATABASE statement"));
+        throw FbError(QStringLiteral("CREATE DATABASE 문이 아닙니다."));
     }
     adopt(attachment);
 }
@@ -125,7 +125,7 @@ bool FbConnection::cancelOperation(Cancel kind)
 void FbConnection::dropDatabase()
 {
     if (!m_attachment)
-        throw FbError(QStringLiteral("Not connected"));
+        throw FbError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."));
     FbClient::Status status;
     m_attachment->dropDatabase(&status);
     status.check();
@@ -145,7 +145,7 @@ FbTransaction FbConnection::startTransaction()
 void FbConnection::executeImmediate(FbTransaction &transaction, const QString &sql)
 {
     if (!m_attachment)
-        throw FbError(QStringLiteral("Not connected"));
+        throw FbError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."));
     FbClient::Status status;
     const QByteArray text = sql.toUtf8();
     m_attachment->execute(&status, transaction.handle(), static_cast<unsigned>(text.size()), text.constData(),

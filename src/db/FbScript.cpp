@@ -93,7 +93,7 @@ void FbScript::run(FbConnection &connection, const QString &script)
         try {
             if (startsWithWords(statement, QStringLiteral("SET SQL DIALECT"))) {
                 if (!statement.simplified().endsWith(QLatin1Char('3')))
-                    throw FbError(QStringLiteral("Only SQL dialect 3 is supported"));
+                    throw FbError(QStringLiteral("SQL dialect 3 만 지원합니다."));
             } else if (startsWithWords(statement, QStringLiteral("SET NAMES"))
                        || startsWithWords(statement, QStringLiteral("SET AUTODDL"))
                        || startsWithWords(statement, QStringLiteral("COMMIT"))

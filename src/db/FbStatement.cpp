@@ -185,7 +185,7 @@ int FbStatement::parameterCount() const
 void FbStatement::setParameter(int index, Value value)
 {
     if (index < 0 || index >= parameterCount())
-        throw FbError(QStringLiteral("Parameter %1 out of range (the statement has %2)").arg(index).arg(parameterCount()));
+        throw FbError(QStringLiteral("매개변수 %1 번이 범위를 벗어났습니다 (문장의 매개변수는 %2 개).").arg(index).arg(parameterCount()));
     m_parameters[static_cast<size_t>(index)] = std::move(value);
 }
 
@@ -504,20 +504,20 @@ int FbStatement::column(const QString &name) const
         if (name.compare(m_columns[i].alias, Qt::CaseInsensitive) == 0
             || name.compare(m_columns[i].field, Qt::CaseInsensitive) == 0)
             return int(i);
-    throw FbError(QStringLiteral("No column named %1").arg(name));
+    throw FbError(QStringLiteral("%1 열이 없습니다.").arg(name));
 }
 
 void FbStatement::checkColumn(int column) const
 {
     if (!m_hasRow)
-        throw FbError(QStringLiteral("No current row"));
+        throw FbError(QStringLiteral("읽고 있는 행이 없습니다."));
     if (column < 0 || column >= columnCount())
-        throw FbError(QStringLiteral("Column %1 out of range").arg(column));
+        throw FbError(QStringLiteral("%1 번 열이 범위를 벗어났습니다.").arg(column));
 }
 
 void FbStatement::wrongType(int column, const char *wanted) const
 {
-    throw FbError(QStringLiteral("Column %1 cannot be read as %2").arg(columnName(column), QLatin1String(wanted)));
+    throw FbError(QStringLiteral("%1 열을 %2 값으로 읽을 수 없습니다.").arg(columnName(column), QLatin1String(wanted)));
 }
 
 // The column's value bytes, or nullptr for NULL; *type is its SQL type without the nullable bit.

@@ -35,7 +35,7 @@ FbTransaction::FbTransaction(FbConnection &connection, const FbTransactionOption
     : m_connection(&connection)
 {
     if (!connection.isConnected())
-        throw FbError(QStringLiteral("Not connected"));
+        throw FbError(QStringLiteral("데이터베이스에 연결되어 있지 않습니다."));
 
     FbClient::Status status;
     IXpbBuilder *tpb = FbClient::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
@@ -87,7 +87,7 @@ FbTransaction &FbTransaction::operator=(FbTransaction &&other) noexcept
 ITransaction *FbTransaction::handle() const
 {
     if (!m_transaction)
-        throw FbError(QStringLiteral("The transaction has ended"));
+        throw FbError(QStringLiteral("트랜잭션이 이미 끝났습니다."));
     return m_transaction;
 }
 

@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString AbandonedText = QStringLiteral("기록하지 않았습니다: 응답을 기다리는 시간이 지났습니다.");
+
 // The columns of one meal period.
 struct PeriodColumns
 {
@@ -173,11 +175,12 @@ void MealCheckEngine::setErrorObserver(std::function<void(const FbError &)> obse
 const QString MealCheckEngine::RowInUseText =
     QStringLiteral("다른 곳에서 사용 중인 자료입니다. 잠시 후 다시 시도하세요.");
 
-CheckResult MealCheckEngine::CheckCard(const QString &cardNo, int period, const std::atomic<bool> *abandoned)
+CheckResult MealCheckEngine::CheckCard(const QString &cardNo, int period, const std::function<bool()> &mayWrite)
 {
     Moment moment;
     moment.weekday = KoreanWeekdayOf(QDate::currentDate());
-    moment.abandoned = abandoned;
+    if (mayWrite)
+        moment.mayWrite = &mayWrite;
     return run(cardNo, period, moment);
 }
 
@@ -289,6 +292,8 @@ MealLookup MealCheckEngine::lookUp(const QString &cardNo, int period, const Mome
 // Writes the meal; Conflict when another transaction changed or holds the student's row.
 MealCheckEngine::WriteOutcome MealCheckEngine::record(const MealLookup &lookup, int period, const Moment &moment)
 {
+    if (moment.mayWrite && !(*moment.mayWrite)())
+        throw FbError(AbandonedText);
     const size_t mode = moment.live ? 0 : 1;
     FbTransaction transaction =
         m_connection.startTransaction(FbTransactionOptions::readCommitted(m_options.lockTimeoutSeconds));
@@ -315,9 +320,9 @@ MealCheckEngine::WriteOutcome MealCheckEngine::record(const MealLookup &lookup, 
             transaction.rollback();
             return WriteOutcome::Conflict;
         }
-        if (moment.abandoned && moment.abandoned->load()) {
+        if (moment.mayWrite && !(*moment.mayWrite)()) {
             transaction.rollback();
-            throw FbError(QStringLiteral("기록을 취소했습니다: 응답을 기다리는 시간이 지났습니다."));
+            throw FbError(AbandonedText);
         }
         transaction.commit();
         return WriteOutcome::Recorded;

@@ -8,7 +8,6 @@
 
 #include "FbTransaction.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,9 +64,10 @@ public:
     MealCheckEngine &operator=(const MealCheckEngine &) = delete;
 
     // The live check: the server's date and time, the weekday of this computer's date.
-    // `abandoned`, when given, is read just before the meal is committed: once set (the caller
-    // stopped waiting), the write is rolled back instead.
-    CheckResult CheckCard(const QString &cardNo, int period, const std::atomic<bool> *abandoned = nullptr);
+    // `mayWrite`, when given, is called before the meal is written and again before it is committed,
+    // and may wait (the station waits there for the card's log line to reach the disk); false
+    // leaves the meal unrecorded (the caller stopped waiting for the answer).
+    CheckResult CheckCard(const QString &cardNo, int period, const std::function<bool()> &mayWrite = {});
 
     // A check at a given moment (applying a checker's log): that date, time and weekday.
     CheckResult checkAt(const QString &cardNo, const QDate &date, const QTime &time, int period);
@@ -83,7 +83,7 @@ private:
         QDate date;
         QTime time;
         QString weekday;
-        const std::atomic<bool> *abandoned = nullptr;
+        const std::function<bool()> *mayWrite = nullptr;
     };
 
     enum class WriteOutcome { Recorded, Conflict };

@@ -396,7 +396,7 @@ private slots:
 
         run = brivoctl(dbArgs({"seed-demo"}));
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("already holds students")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("이미 학생이 있습니다")), qPrintable(run.err));
         m_seeded = true;
     }
 
