@@ -18,7 +18,7 @@ class TFrmServerInfo : public QDialog
 public:
     explicit TFrmServerInfo(const QString &confFileName, QWidget *parent = nullptr);
 
-    // This computer's address (GetLocalIP unless replaced, e.g. by tests).
+    // This computer's one address, for tests; unset, every address of this computer's interfaces counts.
     void setLocalAddressProvider(std::function<QString()> provider);
     // Starts the utility with ":zelvobrivo" (ZelvoUtil beside the program unless replaced).
     void setUtilityStarter(std::function<void()> starter);
