@@ -68,24 +68,32 @@ GridColumn column(const QFontMetrics &metrics, const char *field, const QString 
     return {QLatin1String(field), title, group, kind, width + 10};
 }
 
-QList<GridColumn> statusColumns(const QFontMetrics &m)
+// The day and its three meals' time and tick, in the order today's status and the meal history
+// both show them; `dayTitle` names the date column.
+QList<GridColumn> mealDayColumns(const QFontMetrics &m, const QString &dayTitle)
 {
-    const QString none, morning = QStringLiteral("아침"), noon = QStringLiteral("점심"), evening = QStringLiteral("저녁");
-    const QString time = QStringLiteral("시간"), meal = QStringLiteral("식사");
-    return {column(m, "SDATE", QStringLiteral("배식일"), none, Kind::Date, SampleDate),
+    const QString none, time = QStringLiteral("시간"), meal = QStringLiteral("식사");
+    const QString morning = QStringLiteral("아침"), noon = QStringLiteral("점심"), evening = QStringLiteral("저녁");
+    return {column(m, "SDATE", dayTitle, none, Kind::Date, SampleDate),
             column(m, "SYOIL", QStringLiteral("요일"), none, Kind::Text),
             column(m, "BREAKFASTTIME", time, morning, Kind::Time, SampleTime),
             column(m, "BREAKFAST", meal, morning, Kind::Tick),
             column(m, "LUNCHTIME", time, noon, Kind::Time, SampleTime),
             column(m, "LUNCH", meal, noon, Kind::Tick),
             column(m, "DINNERTIME", time, evening, Kind::Time, SampleTime),
-            column(m, "DINNER", meal, evening, Kind::Tick),
-            column(m, "STDNO", QStringLiteral("학번"), none, Kind::Text, SampleStdNo),
-            column(m, "CARDNO", QStringLiteral("카드번호"), none, Kind::Text, SampleCardNo),
-            column(m, "CUSTNAME", QStringLiteral("이름"), none, Kind::Text, SampleName),
-            column(m, "GRADE", QStringLiteral("학년"), none, Kind::Text),
-            column(m, "CLASSROOM", QStringLiteral("학급"), none, Kind::Text, QStringLiteral("10반")),
-            column(m, "CLASSNO", QStringLiteral("번호"), none, Kind::Integer)};
+            column(m, "DINNER", meal, evening, Kind::Tick)};
+}
+
+QList<GridColumn> statusColumns(const QFontMetrics &m)
+{
+    const QString none;
+    return mealDayColumns(m, QStringLiteral("배식일"))
+           + QList<GridColumn>{column(m, "STDNO", QStringLiteral("학번"), none, Kind::Text, SampleStdNo),
+                               column(m, "CARDNO", QStringLiteral("카드번호"), none, Kind::Text, SampleCardNo),
+                               column(m, "CUSTNAME", QStringLiteral("이름"), none, Kind::Text, SampleName),
+                               column(m, "GRADE", QStringLiteral("학년"), none, Kind::Text),
+                               column(m, "CLASSROOM", QStringLiteral("학급"), none, Kind::Text, QStringLiteral("10반")),
+                               column(m, "CLASSNO", QStringLiteral("번호"), none, Kind::Integer)};
 }
 
 QList<GridColumn> rosterColumns(const QFontMetrics &m)
@@ -112,15 +120,7 @@ QList<GridColumn> rosterColumns(const QFontMetrics &m)
 
 QList<GridColumn> visitColumns(const QFontMetrics &m)
 {
-    const QString none, time = QStringLiteral("시간"), meal = QStringLiteral("식사");
-    return {column(m, "SDATE", QStringLiteral("급식일"), none, Kind::Date, SampleDate),
-            column(m, "SYOIL", QStringLiteral("요일"), none, Kind::Text),
-            column(m, "BREAKFASTTIME", time, QStringLiteral("아침"), Kind::Time, SampleTime),
-            column(m, "BREAKFAST", meal, QStringLiteral("아침"), Kind::Tick),
-            column(m, "LUNCHTIME", time, QStringLiteral("점심"), Kind::Time, SampleTime),
-            column(m, "LUNCH", meal, QStringLiteral("점심"), Kind::Tick),
-            column(m, "DINNERTIME", time, QStringLiteral("저녁"), Kind::Time, SampleTime),
-            column(m, "DINNER", meal, QStringLiteral("저녁"), Kind::Tick)};
+    return mealDayColumns(m, QStringLiteral("급식일"));
 }
 
 QVariant nullable(const QTime &time)

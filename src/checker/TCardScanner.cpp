@@ -9,16 +9,11 @@
 TCardScanner::TCardScanner(const QString &confFileName, QPlainTextEdit *log, QObject *parent)
     : QObject(parent)
     , m_log(log)
+    , m_settings(ReaderSettings::readForStation(confFileName))
 {
     if (m_log)
         LogPane::limit(m_log);
-    const ReaderSettings settings = ReaderSettings::readForStation(confFileName);
-    m_model = settings.model;
-    m_portName = settings.comPort;
-    m_trimLeftStr = settings.left;
-    m_cardNoLength = settings.length;
-    m_dataCheck = settings.dataCheck;
-    m_framing.setValidDigits(m_dataCheck, m_trimLeftStr, m_cardNoLength);
+    m_framing.setValidDigits(m_settings.dataCheck, m_settings.left, m_settings.length);
 }
 
 TCardScanner::~TCardScanner()
@@ -29,15 +24,15 @@ TCardScanner::~TCardScanner()
 
 void TCardScanner::open()
 {
-    if (!readerOpensPort(m_model)) {
+    if (!readerOpensPort(m_settings.model)) {
         m_portReady = true; // no reader, or one that types into the card-number box
         return;
     }
-    if (m_portName == ReaderPortNone)
+    if (m_settings.comPort == ReaderPortNone)
         return;
 
     m_port = new QSerialPort(this);
-    m_port->setPortName(m_portName);
+    m_port->setPortName(m_settings.comPort);
     m_port->setBaudRate(QSerialPort::Baud9600);
     // The serial models use 8N1; any other model keeps the port's default framing, which is also 8N1.
     m_port->setDataBits(QSerialPort::Data8);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardFraming.h"
+#include "CheckerSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -28,11 +29,13 @@ public:
 
 
     bool PortReady() const { return m_portReady; }
-    int TrimLeftStr() const { return m_trimLeftStr; }
-    int CardNoLength() const { return m_cardNoLength; }
-    bool DataCheck() const { return m_dataCheck; }
-    QString Model() const { return m_model; }
-    QString portName() const { return m_portName; }
+    int TrimLeftStr() const { return m_settings.left; }
+    int CardNoLength() const { return m_settings.length; }
+    bool DataCheck() const { return m_settings.dataCheck; }
+    QString Model() const { return m_settings.model; }
+    QString portName() const { return m_settings.comPort; }
+    // The [READER] settings as read at start-up (the station's database deadline among them).
+    const ReaderSettings &settings() const { return m_settings; }
 
 signals:
     void OnReadDataEvent(QObject *sender, const QString &cardNo);
@@ -49,11 +52,7 @@ private:
     QPlainTextEdit *m_log;
     QSerialPort *m_port = nullptr;
     CardFraming m_framing;
-    QString m_model;
-    QString m_portName;
-    int m_trimLeftStr = 0;
-    int m_cardNoLength = 8;
-    bool m_dataCheck = false;
+    ReaderSettings m_settings;
     bool m_portReady = false;
     bool m_lostReported = false;
 };

@@ -489,9 +489,9 @@ void TFrmChecker::FormCreate()
     m_windows = MealWindows::defaults();
     m_windowsKnown = true;
     if (!m_dm.StandAlone() && m_dm.isConnected()) {
-        const int timeoutMs = m_options.checkTimeoutMs > 0 ? m_options.checkTimeoutMs : ReaderSettings::readForStation(m_dm.ConfFileName()).checkTimeoutMs;
+        const int timeoutMs = m_options.checkTimeoutMs > 0 ? m_options.checkTimeoutMs : m_scanner->settings().checkTimeoutMs;
         m_link = std::make_unique<StationLink>(m_dm.Database(), std::make_unique<MealCheckEngine>(m_dm.Database()), timeoutMs);
-        m_link->setLateLostConnectionHandler([this](const FbError &) { lostConnection(); });
+        m_link->setLostConnectionHandler([this](const FbError &) { lostConnection(); });
         readMealWindows();
     }
 
@@ -603,8 +603,6 @@ void TFrmChecker::LoadTodayVisits(int period)
         return;
     m_link->submit([period](StationJobContext &context) { return std::any(StationQueries::TodayVisits(context.connection, period)); },
                    [this, period](const StationReply &reply) {
-                       if (reply.status == StationReply::Status::Failed && reply.error->isLostConnection())
-                           lostConnection();
                        // A failed read leaves the list as it is; the next period change reads again.
                        if (reply.status != StationReply::Status::Done || period != m_fchecktime)
                            return;
@@ -678,14 +676,15 @@ void TFrmChecker::cardChecked(const QString &cardNo, const StationReply &reply)
         result = std::any_cast<CheckResult>(reply.value);
         break;
     case StationReply::Status::Failed:
+        if (reply.error->isLostConnection())
+            return; // the link has reported it: the lost-connection box ends the program
         result.errorText = reply.error->message();
-        result.lostConnection = reply.error->isLostConnection();
         break;
     case StationReply::Status::TimedOut:
         result.errorText = NoAnswerText;
         break;
     }
-    if (result.lostConnection) {
+    if (result.lostConnection) { // the engine met it and answered verdict 6
         lostConnection();
         return;
     }
@@ -784,13 +783,13 @@ void TFrmChecker::edtCardNoKeyPress()
 {
     if (m_scanner->Model() != ReaderModelKeyboard || edtCardNo->text().isEmpty() || m_fchecktime == mpRest)
         return;
-    const QString cardNo = KeyboardCardNumber(edtCardNo->text(), m_scanner->DataCheck(), m_scanner->TrimLeftStr(),
-                                              m_scanner->CardNoLength());
+    const QString typed = edtCardNo->text();
     edtCardNo->clear(); // a second card typed during the verdict is read on its own
-    HandleCardNumber(cardNo);
+    keyboardCardTyped(typed);
 }
 
-// A card typed by the keyboard-type reader while a message box had the focus.
+// What a keyboard-type reader typed, into the card-number box or into a message box that had the
+// focus: cut to the valid digits and handled as a card during a meal.
 void TFrmChecker::keyboardCardTyped(const QString &typed)
 {
     if (m_fchecktime == mpRest)
@@ -850,8 +849,6 @@ void TFrmChecker::btnFindClick()
                    [this](const StationReply &reply) {
                        m_searchPending = false;
                        if (reply.status != StationReply::Status::Done) {
-                           if (reply.status == StationReply::Status::Failed && reply.error->isLostConnection())
-                               lostConnection();
                            dspMessage->setText(QStringLiteral("학번 검색 오류..."));
                            return;
                        }

@@ -49,9 +49,9 @@ StationLink::~StationLink()
     delete m_thread;
 }
 
-void StationLink::setLateLostConnectionHandler(std::function<void(const FbError &)> handler)
+void StationLink::setLostConnectionHandler(std::function<void(const FbError &)> handler)
 {
-    m_lateLostConnection = std::move(handler);
+    m_lostConnection = std::move(handler);
 }
 
 void StationLink::submit(Job job, Done done)
@@ -124,12 +124,12 @@ void StationLink::finished(quint64 id, StationReply reply)
 {
     m_running = false;
     m_runningState.reset();
+    if (reply.error && reply.error->isLostConnection() && m_lostConnection)
+        m_lostConnection(*reply.error);
     if (!m_queue.empty() && m_queue.front().id == id) {
         Pending done = std::move(m_queue.front());
         m_queue.pop_front();
         done.done(reply);
-    } else if (reply.error && reply.error->isLostConnection() && m_lateLostConnection) {
-        m_lateLostConnection(*reply.error);
     }
     pump();
     armTimer();

@@ -70,9 +70,9 @@ public:
     // Jobs handed to the database thread so far (a job that timed out in the queue is not).
     int jobsSent() const { return m_jobsSent; }
 
-    // Called for the error of a job that was already answered TimedOut, when that error says the
-    // connection is lost (nobody else would hear of it).
-    void setLateLostConnectionHandler(std::function<void(const FbError &)> handler);
+    // Called whenever a job fails because the connection is lost, before that job's answer (and
+    // also for a job already answered TimedOut, whose error nobody else would hear of).
+    void setLostConnectionHandler(std::function<void(const FbError &)> handler);
 
 private:
     struct Pending
@@ -110,7 +110,7 @@ private:
     std::shared_ptr<Running> m_runningState;
     quint64 m_nextId = 1;
     int m_jobsSent = 0;
-    std::function<void(const FbError &)> m_lateLostConnection;
+    std::function<void(const FbError &)> m_lostConnection;
     // Cleared when the link goes: a job left running on a stuck connection posts nothing back.
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -1,21 +1,11 @@
 #include "MealNotice.h"
 
+#include "NetworkLookup.h"
+
 #include <QHostInfo>
 #include <QUdpSocket>
 
 const QByteArray MealNotice::Payload = QByteArrayLiteral("Data Add");
-
-namespace {
-
-QHostAddress firstIPv4(const QList<QHostAddress> &addresses)
-{
-    for (const QHostAddress &found : addresses)
-        if (found.protocol() == QAbstractSocket::IPv4Protocol)
-            return found;
-    return {};
-}
-
-} // namespace
 
 MealNotice::MealNotice(QObject *parent)
     : QObject(parent)
@@ -37,7 +27,7 @@ QHostAddress MealNotice::destinationFor(const QString &serverAddress)
     QHostAddress parsed;
     if (parsed.setAddress(address))
         return parsed;
-    return firstIPv4(QHostInfo::fromName(address).addresses());
+    return isPlausibleHostName(address) ? QHostAddress(firstIPv4Of(QHostInfo::fromName(address))) : QHostAddress();
 }
 
 void MealNotice::setServerAddress(const QString &serverAddress)
@@ -56,7 +46,7 @@ void MealNotice::setServerAddress(const QString &serverAddress)
         m_destination.clear();
         m_lookupId = QHostInfo::lookupHost(address, this, [this](const QHostInfo &answer) {
             m_lookupId = -1;
-            m_destination = firstIPv4(answer.addresses());
+            m_destination = QHostAddress(firstIPv4Of(answer));
         });
     }
 }

@@ -12,13 +12,14 @@ namespace {
 // Longest host name DNS allows.
 constexpr int maxHostNameLength = 253;
 
-// Rejects text that cannot be a host name before it reaches the resolver.
+} // namespace
+
 bool isPlausibleHostName(const QString &name)
 {
     if (name.isEmpty() || name.size() > maxHostNameLength)
         return false;
     for (const QChar c : name) {
-        if (c.isSpace() || c.category() == QChar::Other_Control)
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == u'/' || c == u'\\')
             return false;
     }
     return true;
@@ -37,7 +38,6 @@ QString firstIPv4Of(const QHostInfo &info)
     return {};
 }
 
-} // namespace
 
 QString GetLocalIP()
 {

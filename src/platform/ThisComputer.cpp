@@ -1,5 +1,7 @@
 #include "ThisComputer.h"
 
+#include "NetworkLookup.h"
+
 #include <QHostInfo>
 #include <QNetworkInterface>
 
@@ -7,19 +9,6 @@
 #include <exception>
 
 namespace {
-
-// Longest host name DNS allows.
-constexpr int maxHostNameLength = 253;
-
-// Text that cannot be a host name never reaches the resolver.
-bool isPlausibleHostName(const QString &name)
-{
-    if (name.isEmpty() || name.size() > maxHostNameLength)
-        return false;
-    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c.isSpace() || c.category() == QChar::Other_Control || c == u'/' || c == u'\\';
-    });
-}
 
 bool isOneOf(const QHostAddress &address, const QList<QHostAddress> &interfaceAddresses)
 {
