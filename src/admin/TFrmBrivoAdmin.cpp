@@ -13,6 +13,7 @@
 #include "TDm.h"
 #include "TFrmCustInfo.h"
 #include "TFrmLogIn.h"
+#include "TFrmLoadCustList.h"
 #include "TFrmTimeSetup.h"
 #include "TFrmUserList.h"
 #include "TodayStatus.h"
@@ -239,7 +240,12 @@ void TFrmBrivoAdmin::buildMenus()
             &TFrmBrivoAdmin::MenuLogOffClick);
     connect(addItem(program, "MenuQuit", QStringLiteral("종료"), 0), &QAction::triggered, this, &QWidget::close);
     QMenu *data = topMenu("MenuData", QStringLiteral("자료 관리"));
-    addItem(data, "MenuLoadStudentList", QStringLiteral("급식 명단 불러오기"), 1);
+    connect(addItem(data, "MenuLoadStudentList", QStringLiteral("급식 명단 불러오기"), 1), &QAction::triggered, this,
+            [this] {
+                TFrmLoadCustList dialog(m_dm, this);
+                dialog.exec();
+                openRoster();
+            });
     addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), 3);
     QMenu *settings = topMenu("N13", QStringLiteral("환경 설정"));
     connect(addItem(settings, "N14", QStringLiteral("급식 시간 설정"), 1), &QAction::triggered, this, [this] {
@@ -256,7 +262,7 @@ void TFrmBrivoAdmin::buildMenus()
     addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), 0);
     connect(addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), 0), &QAction::triggered, this,
             &TFrmBrivoAdmin::MenuHorvikHomepageClick);
-    // The windows behind 보고서, 급식 명단 불러오기, 자료 백업, 프로그램 정보 and the update items come
+    // The windows behind 보고서, 자료 백업, 프로그램 정보 and the update items come
     // with their own windows; until then the items keep their rights and do nothing.
 
     PopupMenu = new QMenu(this);

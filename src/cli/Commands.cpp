@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include "TerminationSignals.h"
 
 #include "ConnectionParams.h"
 #include "CreationScript.h"
@@ -14,8 +13,11 @@
 #include "MealNotice.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
+#include "RosterImport.h"
+#include "RosterStaging.h"
 #include "RunMode.h"
 #include "SiteSettings.h"
+#include "SpreadsheetReader.h"
 #include "TerminationSignals.h"
 
 #include <QDir>
@@ -214,6 +216,31 @@ int Commands::seedDemo()
     }
     for (const QString &line : lines)
         m_out << line << '\n';
+    return Done;
+}
+
+int Commands::importRoster(const QString &fileName, bool dryRun)
+{
+    SheetRows sheet;
+    QString error;
+    if (!SpreadsheetReader::readFile(fileName, sheet, &error))
+        return fail(error);
+    const RosterStaging::Result staged = RosterStaging::stage(sheet.mid(1));
+    if (staged.failure)
+        return fail(staged.failure->text);
+
+    FbConnection db;
+    if (!connect(db))
+        return Failed;
+    RosterImport::Counts counts;
+    try {
+        counts = RosterImport::apply(db, staged.rows, {},
+                                     dryRun ? RosterImport::Mode::DryRun : RosterImport::Mode::Commit);
+    } catch (const RosterImport::Failed &failed) {
+        return fail(failed.error().message());
+    }
+    m_out << "rows\t" << counts.rows << "\tupdated\t" << counts.updated << "\tadded\t" << counts.added
+          << "\tdormant\t" << counts.dormant << '\n';
     return Done;
 }
 

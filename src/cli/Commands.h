@@ -45,6 +45,9 @@ public:
     // Period -1: the one running now. An accepted meal sends the meal notice as a station does.
     int check(const QString &cardNo, int period, const NoticeSettings &notice);
     int seedDemo();
+    // Replaces the roster with the first sheet of an .xls or .xlsx file, all or nothing, as the
+    // console's roster import does; a dry run does everything but the commit.
+    int importRoster(const QString &fileName, bool dryRun);
 
 private:
     bool checkFolder();

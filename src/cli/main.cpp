@@ -33,6 +33,11 @@ const char *const UsageText =
     "        A recorded meal sends the meal notice \"Data Add\" to the configured server, UDP port\n"
     "        3051, as a checker station does; --no-notice leaves it out.\n"
     "        --notice-to ADDRESS:PORT sends it there instead (for testing)\n"
+    "  import-roster FILE [--dry-run]\n"
+    "        replace the meal roster with the first sheet of an .xls or .xlsx file, all or nothing:\n"
+    "        students not in the sheet become dormant; prints\n"
+    "        rows<TAB>N<TAB>updated<TAB>N<TAB>added<TAB>N<TAB>dormant<TAB>N.\n"
+    "        --dry-run checks everything and prints the counts, then takes the changes back\n"
     "  seed-demo\n"
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
@@ -100,7 +105,8 @@ bool hasControlCharacter(const QString &text)
 }
 
 const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("create-db"),
-                                 QStringLiteral("check"), QStringLiteral("seed-demo")};
+                                 QStringLiteral("check"), QStringLiteral("import-roster"),
+                                 QStringLiteral("seed-demo")};
 
 } // namespace
 
@@ -140,6 +146,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption standaloneOption(QStringLiteral("standalone"));
     const QCommandLineOption periodOption(QStringLiteral("period"), QString(), QStringLiteral("PERIOD"));
     const QCommandLineOption noNoticeOption(QStringLiteral("no-notice"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
     const QCommandLineOption noticeToOption(QStringLiteral("notice-to"), QString(), QStringLiteral("ADDRESS:PORT"));
 
     QCommandLineParser parser;
@@ -151,6 +158,8 @@ int main(int argc, char *argv[])
         parser.addOption(passwordStdinOption);
     else if (command == QLatin1String("check"))
         parser.addOptions({periodOption, noNoticeOption, noticeToOption});
+    else if (command == QLatin1String("import-roster"))
+        parser.addOption(dryRunOption);
 
     if (!parser.parse(QStringList{arguments.at(0)} + arguments.mid(2)))
         return usage(err, parser.errorText());
@@ -221,6 +230,10 @@ int main(int argc, char *argv[])
                 return usage(err, QStringLiteral("--notice-to takes ADDRESS:PORT, an address such as 127.0.0.1"));
         }
         status = commands.check(positional.first(), period, notice);
+    } else if (command == QLatin1String("import-roster")) {
+        if (positional.size() != 1 || positional.first().isEmpty())
+            return usage(err, QStringLiteral("import-roster takes one file"));
+        status = commands.importRoster(positional.first(), parser.isSet(dryRunOption));
     } else if (command == QLatin1String("seed-demo")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("seed-demo takes no argument \"%1\"").arg(positional.first()));

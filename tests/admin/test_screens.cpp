@@ -18,6 +18,7 @@
 #include "TFrmBrivoAdmin.h"
 #include "TFrmChecker.h"
 #include "TFrmCustInfo.h"
+#include "TFrmLoadCustList.h"
 #include "TFrmLogIn.h"
 #include "TFrmReaderSet.h"
 #include "TFrmServerInfo.h"
@@ -150,6 +151,11 @@ private:
         m_screens[QStringLiteral("meal times")] = {QStringLiteral("admin-meal-times"), [this] {
             return std::make_unique<TFrmTimeSetup>(*m_adminDm);
         }};
+        m_screens[QStringLiteral("roster import")] = {QStringLiteral("admin-roster-import"), [this] {
+            auto window = std::make_unique<TFrmLoadCustList>(*m_adminDm);
+            window->readFile(QDir(qEnvironmentVariable("ZB_FIXTURES")).filePath(QStringLiteral("roster.xlsx")));
+            return window;
+        }};
         m_screens[QStringLiteral("server settings")] = {QStringLiteral("server-settings"), [this] {
             return std::make_unique<TFrmServerInfo>(m_adminDm->ConfFileName());
         }};
@@ -198,7 +204,7 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *name : {"console", "console, notice port taken", "login", "student editor", "operator list",
-                                 "operator entry", "meal times", "server settings", "reader settings", "question box"})
+                                 "operator entry", "meal times", "roster import", "server settings", "reader settings", "question box"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 

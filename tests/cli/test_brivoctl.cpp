@@ -133,6 +133,9 @@ private slots:
         row("notice port out of range", {"check", "1", "--notice-to", "127.0.0.1:70000"});
         row("no notice and a notice target", {"check", "1", "--no-notice", "--notice-to", "127.0.0.1:4000"});
         row("notice option of another command", {"seed-demo", "--no-notice"});
+        row("import without file", {"import-roster"});
+        row("import with two files", {"import-roster", "a.xls", "b.xls"});
+        row("dry run of another command", {"check", "1", "--dry-run"});
     }
 
     void usageErrors()
@@ -536,6 +539,53 @@ private slots:
         ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
         QCOMPARE(times(LoadMealWindows(db, &fromDatabase)), times(MealWindows::defaults()));
         QVERIFY(!fromDatabase);
+    }
+
+    // The console's import from the command line: the same rules and the one transaction.
+    void importRoster()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        FbConnection db = TestDatabase::connect(Alias);
+        const QString everyStudent = QStringLiteral("SELECT * FROM TB_CUSTOMER ORDER BY CUSTOMERIDNO");
+        const QList<QVariantList> before = SelectRows(db, everyStudent);
+        const int dormantBefore = SelectRows(db, QStringLiteral("SELECT COUNT(*) FROM TB_CUSTOMER WHERE DORMANCY = 1")).at(0).at(0).toInt();
+        const auto fixture = [](const char *name) {
+            return QDir(qEnvironmentVariable("ZB_FIXTURES")).filePath(QString::fromLatin1(name));
+        };
+        const QString counts = QStringLiteral("rows\t4\tupdated\t0\tadded\t3\tdormant\t%1\n").arg(before.size());
+
+        // Nothing of these changes the roster.
+        Run run = brivoctl(dbArgs({"import-roster", fixture("roster.xls"), "--dry-run"}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, counts);
+        run = brivoctl(dbArgs({"import-roster", fixture("roster-bad-classno.xlsx")}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("일련번호 : 7라인 Cell does not contain integer value")), qPrintable(run.err));
+        run = brivoctl(dbArgs({"import-roster", fixture("not-a-spreadsheet.xlsx")}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!run.err.isEmpty());
+        QCOMPARE(SelectRows(db, everyStudent), before);
+
+        // A card number a dormant student holds: the database's text, and everything rolled back.
+        ExecuteStatement(db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, DORMANCY)"
+                                            " VALUES (9100, 'OLD-1', 'C-NEW-N2', '졸업생', 1)"));
+        const QList<QVariantList> withGraduate = SelectRows(db, everyStudent);
+        run = brivoctl(dbArgs({"import-roster", fixture("roster.xlsx")}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("C-NEW-N2")) || run.err.contains(QStringLiteral("UNIQUE")), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(SelectRows(db, everyStudent), withGraduate);
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = 9100"));
+
+        run = brivoctl(dbArgs({"import-roster", fixture("roster.xlsx")}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, counts);
+        QCOMPARE(SelectRows(db, QStringLiteral("SELECT COUNT(*) FROM TB_CUSTOMER WHERE DORMANCY = 1")).at(0).at(0).toInt(),
+                 before.size());
+        QVERIFY(dormantBefore < before.size());
+        QCOMPARE(student(db, QStringLiteral("STDNO = '20301'")),
+                 (QStringList{"1000000777", "20301", "이영희"}));
     }
 
     void cleanupTestCase()

@@ -1,0 +1,237 @@
+// The roster import window with a real data module on a test database: read, edit, apply, and the
+// main window's roster read again when the window closes.
+#include "DbInfo.h"
+#include "RunMode.h"
+#include "ScriptedUser.h"
+#include "SheetTableModel.h"
+#include "Statements.h"
+#include "TDm.h"
+#include "TFrmBrivoAdmin.h"
+#include "TFrmLoadCustList.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+const QString Alias = QStringLiteral("zbtest_loadcustlist");
+
+QString fixture(const QString &name)
+{
+    return QDir(qEnvironmentVariable("ZB_FIXTURES")).filePath(name);
+}
+
+QList<QVariantList> students(FbConnection &db)
+{
+    return SelectRows(db, QStringLiteral("SELECT STDNO, CARDNO, CUSTNAME, DORMANCY FROM TB_CUSTOMER ORDER BY STDNO"));
+}
+} // namespace
+
+class TestLoadCustList : public QObject
+{
+    Q_OBJECT
+
+private:
+    FbConnection m_db;
+    QTemporaryDir m_locks;
+    QTemporaryDir m_folder;
+    ScriptedUser m_user;
+    std::unique_ptr<TDm> m_dm;
+    QStringList m_messages;
+    QString m_chosen;
+
+private slots:
+    void initTestCase()
+    {
+        m_db = TestDatabase::recreate(Alias);
+        const QString conf = m_folder.filePath(QStringLiteral("zelvobrivo.conf"));
+        QVERIFY(TDbInfo::SaveDatabaseInfo(conf, QStringLiteral("server"), QStringLiteral("127.0.0.1"),
+                                          QStringLiteral("SYSDBA"), TestServer::sysdbaPassword(), TestServer::port()));
+        QVERIFY(WriteRunMode(conf, false));
+        m_dm = std::make_unique<TDm>(m_folder.path(), m_user,
+                                     TestDatabase::dataModuleOptions(Alias, QStringLiteral("학교 급식 관리자 프로그램"),
+                                                                     m_locks.path()));
+        QVERIFY(m_dm->load());
+        TFrmLoadCustList::Hooks hooks;
+        hooks.chooseFile = [this] { return m_chosen; };
+        hooks.message = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
+            m_messages << caption + QStringLiteral(": ") + text;
+        };
+        TFrmLoadCustList::setHooks(hooks);
+    }
+
+    void init()
+    {
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER"));
+        ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, DORMANCY)"
+                                              " VALUES (1, 'S12', 'C-OLD-A', '김철수', 0)"));
+        ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, DORMANCY)"
+                                              " VALUES (2, '30209', 'D-CARD', '정수아', 1)"));
+        ExecuteStatement(m_db, QStringLiteral("SET GENERATOR GEN_TB_CUSTOMER_IDNO TO 2"));
+        m_messages.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        TFrmLoadCustList::setHooks({});
+        m_dm.reset();
+        m_db.close();
+        TestDatabase::drop(Alias);
+    }
+
+    void readEditApply()
+    {
+        TFrmLoadCustList window(*m_dm);
+        window.show();
+        QCOMPARE(window.windowTitle(), QStringLiteral("급식 명단 불러오기"));
+        QVERIFY(!window.btnSave->isEnabled());
+        QCOMPARE(window.sheet()->columnCount(), 14);
+        QCOMPARE(window.sheet()->headerData(13, Qt::Horizontal).toString(), QStringLiteral("전공"));
+
+        m_chosen = fixture(QStringLiteral("roster.xlsx"));
+        window.btnRead->click();
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(window.windowTitle(), QDir::toNativeSeparators(QFileInfo(m_chosen).absoluteFilePath()));
+        QVERIFY(window.btnSave->isEnabled());
+        SheetTableModel *sheet = window.sheet();
+        QCOMPARE(sheet->rowCount(), 4);
+        QCOMPARE(sheet->columnCount(), 15); // the extra column is shown and ignored
+        QCOMPARE(sheet->headerData(14, Qt::Horizontal).toString(), QStringLiteral("비고"));
+        QCOMPARE(sheet->index(1, 2).data().toString(), QStringLiteral("20301")); // stored as a number
+
+        // The operator corrects a name in the grid before applying.
+        const QModelIndex name = sheet->index(1, 3);
+        window.AdvStringGrid->setCurrentIndex(name);
+        window.AdvStringGrid->edit(name);
+        auto *editor = window.AdvStringGrid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("이영미")); // typed Korean arrives through the input method as text
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(sheet->index(1, 3).data().toString(), QStringLiteral("이영미")); // committed on the next turn
+
+        window.btnSave->click();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        QVERIFY(!window.btnSave->isEnabled());
+        QCOMPARE(window.ProgressBar->value(), window.ProgressBar->maximum());
+        const QList<QVariantList> expected{{"1000000777", "20301", "이영미", 0}, // ordered by STDNO
+                                           {"D-CARD", "30209", "정수아", 1},
+                                           {"C-NEW-N2", "n77", "박민수", 0},
+                                           {"C-NEW-A", "s12", "김철수", 0}};
+        QList<QVariantList> stored;
+        for (const QVariantList &row : students(m_db))
+            stored << QVariantList{row.at(1), row.at(0), row.at(2), row.at(3)};
+        QCOMPARE(stored, expected);
+
+        // A second click does nothing until the next read.
+        window.btnSave->click();
+        QCOMPARE(m_messages.size(), 1);
+    }
+
+    void aBadCellOrADatabaseErrorChangesNothing_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QPoint>("edit"); // (column, row) of the cell to change; (-1, -1) for none
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("messages");
+
+        QTest::newRow("class number 3반")
+            << "roster-bad-classno.xlsx" << QPoint(-1, -1) << QString()
+            << QStringList{"데이터 검증 오류: 일련번호 : 7라인 Cell does not contain integer value"};
+        QTest::newRow("card of a dormant student") << "roster.xlsx" << QPoint(1, 3) << "D-CARD"
+                                                   << QStringList{"*", "오류: 데이터 입력중에 오류가발생하였습니다."};
+        QTest::newRow("headings only") << "roster-headings-only.xlsx" << QPoint(-1, -1) << QString() << QStringList();
+    }
+
+    void aBadCellOrADatabaseErrorChangesNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QPoint, edit);
+        QFETCH(QString, value);
+        QFETCH(QStringList, messages);
+        const QList<QVariantList> before = students(m_db);
+        TFrmLoadCustList window(*m_dm);
+        QVERIFY(window.readFile(fixture(file)));
+        if (edit.x() >= 0)
+            window.sheet()->setData(window.sheet()->index(edit.y(), edit.x()), value);
+        window.btnSaveClick();
+        QCOMPARE(m_messages.size(), messages.size());
+        for (int i = 0; i < messages.size(); ++i) {
+            if (messages.at(i) != QLatin1String("*")) // the database's own text
+                QCOMPARE(m_messages.at(i), messages.at(i));
+        }
+        QVERIFY(!window.btnSave->isEnabled());
+        QCOMPARE(students(m_db), before);
+    }
+
+    void anUnreadableFileKeepsApplyOff_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("text renamed .xlsx") << "not-a-spreadsheet.xlsx";
+        QTest::newRow("truncated .xls") << "truncated.xls";
+    }
+
+    void anUnreadableFileKeepsApplyOff()
+    {
+        QFETCH(QString, file);
+        TFrmLoadCustList window(*m_dm);
+        QVERIFY(window.readFile(fixture(QStringLiteral("roster.xls"))));
+        QVERIFY(window.btnSave->isEnabled());
+        QVERIFY(!window.readFile(fixture(file)));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().startsWith(QApplication::applicationDisplayName() + QStringLiteral(": ")));
+        QVERIFY(!window.btnSave->isEnabled());
+        QCOMPARE(window.sheet()->rowCount(), 0);
+    }
+
+    void theMainWindowReadsItsRosterAgain()
+    {
+        TFrmBrivoAdmin::Options options;
+        options.login = [this] {
+            m_dm->LogInInfo().FLogined = true;
+            m_dm->LogInInfo().FUserName = QStringLiteral("마스터");
+            m_dm->LogInInfo().FLevel = 1;
+        };
+        options.message = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
+            m_messages << caption + QStringLiteral(": ") + text;
+        };
+        options.noticePort = 0;
+        TFrmBrivoAdmin admin(*m_dm, options);
+        admin.show();
+        QCOMPARE(admin.shownStudents().size(), 1);
+
+        m_chosen = fixture(QStringLiteral("roster.xls"));
+        bool driven = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *window = qobject_cast<TFrmLoadCustList *>(QApplication::activeModalWidget());
+            QVERIFY(window);
+            window->btnRead->click();
+            window->btnSave->click();
+            window->close();
+            driven = true;
+        });
+        admin.action(QStringLiteral("MenuLoadStudentList"))->trigger();
+        QVERIFY(driven);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        QStringList shown;
+        for (const Student &student : admin.shownStudents())
+            shown << student.STDNO;
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"20301", "n77", "s12"}));
+    }
+};
+
+QTEST_MAIN(TestLoadCustList)
+#include "test_loadcustlist.moc"
