@@ -34,6 +34,24 @@ QString fixture(const QString &name)
     return QDir(qEnvironmentVariable("ZB_FIXTURES")).filePath(name);
 }
 
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(int *paints)
+        : m_paints(paints)
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*m_paints;
+        return false;
+    }
+
+private:
+    int *m_paints;
+};
+
 QList<QVariantList> students(FbConnection &db)
 {
     return SelectRows(db, QStringLiteral("SELECT STDNO, CARDNO, CUSTNAME, DORMANCY FROM TB_CUSTOMER ORDER BY STDNO"));
@@ -194,6 +212,37 @@ private slots:
         QVERIFY(m_messages.first().startsWith(QApplication::applicationDisplayName() + QStringLiteral(": ")));
         QVERIFY(!window.btnSave->isEnabled());
         QCOMPARE(window.sheet()->rowCount(), 0);
+    }
+
+    // A big apply shows each pass on the bar and keeps the window painted while it runs.
+    void aBigApplyShowsItsPasses()
+    {
+        SheetRows sheet{RosterStaging::headings()};
+        for (int i = 1; i <= 5000; ++i)
+            sheet << QStringList{QString::number(i), QStringLiteral("BIG%1").arg(i), QStringLiteral("B%1").arg(i),
+                                 QStringLiteral("학생")};
+        TFrmLoadCustList window(*m_dm);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.sheet()->setSheet(sheet);
+        window.btnSave->setEnabled(true);
+
+        QList<QPair<int, int>> positions; // (maximum, value) as the bar showed them
+        connect(window.ProgressBar, &QProgressBar::valueChanged, this,
+                [&](int value) { positions << qMakePair(window.ProgressBar->maximum(), value); });
+        int paints = 0;
+        PaintCounter counter(&paints);
+        window.ProgressBar->installEventFilter(&counter);
+        window.btnSave->click();
+        window.ProgressBar->removeEventFilter(&counter);
+
+        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        // Grid and apply count the 5,000 rows, the reset the 2 stored students.
+        QVERIFY(positions.contains(qMakePair(5000, 2500)));
+        QVERIFY(positions.contains(qMakePair(2, 2)));
+        QCOMPARE(positions.last(), qMakePair(5000, 5000));
+        QVERIFY2(paints > 2, qPrintable(QString::number(paints)));
+        QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT COUNT(*) FROM TB_CUSTOMER WHERE DORMANCY = 0")).at(0).at(0).toInt(), 5000);
     }
 
     void theMainWindowReadsItsRosterAgain()
