@@ -498,6 +498,29 @@ QString FbStatement::columnName(int column) const
     return m_columns[size_t(column)].alias;
 }
 
+FbStatement::ColumnType FbStatement::columnType(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return ColumnType::Other;
+    const Column &c = m_columns[size_t(column)];
+    switch (c.type) {
+    case SQL_TEXT:
+    case SQL_VARYING: return ColumnType::Text;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: return c.scale < 0 ? ColumnType::Scaled : ColumnType::Integer;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return ColumnType::Float;
+    case SQL_BOOLEAN: return ColumnType::Boolean;
+    case SQL_TYPE_DATE: return ColumnType::Date;
+    case SQL_TYPE_TIME: return ColumnType::Time;
+    case SQL_TIMESTAMP: return ColumnType::Timestamp;
+    case SQL_BLOB: return c.subType == 1 ? ColumnType::Text : ColumnType::Blob;
+    default: return ColumnType::Other;
+    }
+}
+
 int FbStatement::column(const QString &name) const
 {
     for (size_t i = 0; i < m_columns.size(); ++i)

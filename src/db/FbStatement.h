@@ -62,6 +62,9 @@ public:
     // Columns of the current row (0-based).
     int columnCount() const;
     QString columnName(int column) const;
+    // The declared type of a column, known once the statement is prepared (also for NULL values).
+    enum class ColumnType { Text, Integer, Scaled, Float, Boolean, Date, Time, Timestamp, Blob, Other };
+    ColumnType columnType(int column) const;
     int column(const QString &name) const; // by name or alias, case-insensitive; throws if unknown
     bool isNull(int column) const;
     qint64 asInt64(int column) const;      // NULL gives 0
