@@ -13,7 +13,9 @@
 #include "TDm.h"
 #include "TFrmCustInfo.h"
 #include "TFrmLogIn.h"
+#include "TFrmAbout.h"
 #include "TFrmLoadCustList.h"
+#include "TFrmReport.h"
 #include "TFrmTimeSetup.h"
 #include "TFrmUserList.h"
 #include "TodayStatus.h"
@@ -235,7 +237,10 @@ void TFrmBrivoAdmin::buildMenus()
         return menu;
     };
     QMenu *program = topMenu("MenuProgram", QStringLiteral("프로그램"));
-    addItem(program, "MenuReport", QStringLiteral("보고서"), 1);
+    connect(addItem(program, "MenuReport", QStringLiteral("보고서"), 1), &QAction::triggered, this, [this] {
+        TFrmReport dialog(m_dm, this);
+        dialog.exec();
+    });
     connect(addItem(program, "MenuLogOff", QStringLiteral("로그오프"), 3), &QAction::triggered, this,
             &TFrmBrivoAdmin::MenuLogOffClick);
     connect(addItem(program, "MenuQuit", QStringLiteral("종료"), 0), &QAction::triggered, this, &QWidget::close);
@@ -257,12 +262,15 @@ void TFrmBrivoAdmin::buildMenus()
         dialog.exec();
     });
     QMenu *help = topMenu("MenuHelp", QStringLiteral("도움말"));
-    addItem(help, "MenuAbout", QStringLiteral("프로그램 정보"), 0);
+    connect(addItem(help, "MenuAbout", QStringLiteral("프로그램 정보"), 0), &QAction::triggered, this, [this] {
+        TFrmAbout dialog(SalerInfo, m_dm.ProgramFolder(), SiteSettings::read(m_dm.ConfFileName()).blog, this);
+        dialog.exec();
+    });
     addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드"), 0);
     addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), 0);
     connect(addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), 0), &QAction::triggered, this,
             &TFrmBrivoAdmin::MenuHorvikHomepageClick);
-    // The windows behind 보고서, 자료 백업, 프로그램 정보 and the update items come
+    // The windows behind 자료 백업 and the update items come
     // with their own windows; until then the items keep their rights and do nothing.
 
     PopupMenu = new QMenu(this);

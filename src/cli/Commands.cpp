@@ -13,6 +13,9 @@
 #include "MealNotice.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
+#include "ReportExporter.h"
+#include "ReportPrinter.h"
+#include "Reports.h"
 #include "RosterImport.h"
 #include "RosterStaging.h"
 #include "RunMode.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextStream>
@@ -241,6 +245,43 @@ int Commands::importRoster(const QString &fileName, bool dryRun)
     }
     m_out << "rows\t" << counts.rows << "\tupdated\t" << counts.updated << "\tadded\t" << counts.added
           << "\tdormant\t" << counts.dormant << '\n';
+    return Done;
+}
+
+int Commands::report(int index, const QDate &first, const QDate &last, const QString &format, const QString &fileName)
+{
+    static const QHash<QString, ReportExporter::Format> formats{
+        {QStringLiteral("txt"), ReportExporter::Format::Text}, {QStringLiteral("csv"), ReportExporter::Format::Csv},
+        {QStringLiteral("htm"), ReportExporter::Format::Html}, {QStringLiteral("rtf"), ReportExporter::Format::Rtf},
+        {QStringLiteral("xls"), ReportExporter::Format::Xls},  {QStringLiteral("xlsx"), ReportExporter::Format::Xlsx},
+        {QStringLiteral("pdf"), ReportExporter::Format::Pdf}};
+    if (index < 0 || index >= Reports::Count)
+        return fail(QStringLiteral("보고서 번호는 0부터 %1까지입니다: %2").arg(Reports::Count - 1).arg(index));
+    if (!first.isValid() || !last.isValid())
+        return fail(QStringLiteral("날짜는 YYYY-MM-DD 형식의 실제 날짜여야 합니다."));
+    const auto found = formats.constFind(format);
+    if (found == formats.constEnd())
+        return fail(QStringLiteral("알 수 없는 파일 형식입니다: %1").arg(format));
+
+    FbConnection db;
+    if (!connect(db))
+        return Failed;
+    ReportTable table;
+    try {
+        table = Reports::load(db, index, first, last);
+    } catch (const FbError &error) {
+        return fail(error.message());
+    }
+    QString error;
+    bool written = false;
+    if (*found == ReportExporter::Format::Pdf) {
+        written = ExportReportPdf(fileName, table, QDate::currentDate(), &error);
+    } else {
+        const std::unique_ptr<ReportExporter> exporter = ReportExporter::create(*found);
+        written = ExportReportFile(fileName, *exporter, table, &error);
+    }
+    if (!written)
+        return fail(error);
     return Done;
 }
 

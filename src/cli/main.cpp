@@ -6,11 +6,13 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -38,6 +40,10 @@ const char *const UsageText =
     "        students not in the sheet become dormant; prints\n"
     "        rows<TAB>N<TAB>updated<TAB>N<TAB>added<TAB>N<TAB>dormant<TAB>N.\n"
     "        --dry-run checks everything and prints the counts, then takes the changes back\n"
+    "  report N [--from YYYY-MM-DD] [--to YYYY-MM-DD] --format FORMAT --out FILE\n"
+    "        write a report into FILE (exactly that name): N 0 roster, 1 meals in the period,\n"
+    "        2 daily totals, 3 monthly totals, 4 totals per student; FORMAT txt, csv, htm, rtf, xls,\n"
+    "        xlsx or pdf; the period defaults to the current month, both days included\n"
     "  seed-demo\n"
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
@@ -105,14 +111,19 @@ bool hasControlCharacter(const QString &text)
 }
 
 const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("create-db"),
-                                 QStringLiteral("check"), QStringLiteral("import-roster"),
+                                 QStringLiteral("check"), QStringLiteral("import-roster"), QStringLiteral("report"),
                                  QStringLiteral("seed-demo")};
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A report may be painted into a PDF, which needs Qt GUI; no screen is used for it.
+    const bool painting = argc > 1 && qstrcmp(argv[1], "report") == 0;
+    if (painting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     // Interrupted, a command ends at once; the server rolls back what it had not committed.
     TerminationSignals::installImmediateExit("brivoctl: 중단되었습니다.\n", Commands::Failed);
     QTextStream out(stdout);
@@ -123,7 +134,7 @@ int main(int argc, char *argv[])
     qunsetenv("ISC_USER");
     qunsetenv("ISC_PASSWORD");
 
-    const QStringList arguments = app.arguments();
+    const QStringList arguments = app->arguments();
     if (arguments.size() < 2 || arguments.at(1) == QLatin1String("--help"))
         return usage(err);
     if (arguments.at(1).startsWith(QLatin1Char('-')))
@@ -147,6 +158,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption periodOption(QStringLiteral("period"), QString(), QStringLiteral("PERIOD"));
     const QCommandLineOption noNoticeOption(QStringLiteral("no-notice"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD"));
+    const QCommandLineOption formatOption(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption noticeToOption(QStringLiteral("notice-to"), QString(), QStringLiteral("ADDRESS:PORT"));
 
     QCommandLineParser parser;
@@ -160,6 +175,8 @@ int main(int argc, char *argv[])
         parser.addOptions({periodOption, noNoticeOption, noticeToOption});
     else if (command == QLatin1String("import-roster"))
         parser.addOption(dryRunOption);
+    else if (command == QLatin1String("report"))
+        parser.addOptions({fromOption, toOption, formatOption, outOption});
 
     if (!parser.parse(QStringList{arguments.at(0)} + arguments.mid(2)))
         return usage(err, parser.errorText());
@@ -234,6 +251,20 @@ int main(int argc, char *argv[])
         if (positional.size() != 1 || positional.first().isEmpty())
             return usage(err, QStringLiteral("import-roster takes one file"));
         status = commands.importRoster(positional.first(), parser.isSet(dryRunOption));
+    } else if (command == QLatin1String("report")) {
+        if (positional.size() != 1)
+            return usage(err, QStringLiteral("report takes one report number"));
+        if (!parser.isSet(formatOption) || !parser.isSet(outOption) || parser.value(outOption).isEmpty())
+            return usage(err, QStringLiteral("report needs --format and --out"));
+        bool numeric = false;
+        const int index = positional.first().toInt(&numeric);
+        const QDate today = QDate::currentDate();
+        const auto date = [&parser](const QCommandLineOption &option, const QDate &fallback) {
+            return parser.isSet(option) ? QDate::fromString(parser.value(option), Qt::ISODate) : fallback;
+        };
+        status = commands.report(numeric ? index : -1, date(fromOption, QDate(today.year(), today.month(), 1)),
+                                 date(toOption, QDate(today.year(), today.month(), today.daysInMonth())),
+                                 parser.value(formatOption), parser.value(outOption));
     } else if (command == QLatin1String("seed-demo")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("seed-demo takes no argument \"%1\"").arg(positional.first()));

@@ -11,15 +11,19 @@
 #include "FbConnection.h"
 #include "ProgramStartup.h"
 #include "RunMode.h"
+#include "SalerInfo.h"
 #include "ScriptedUser.h"
+#include "SiteSettings.h"
 #include "Statements.h"
 #include "StudentEdit.h"
 #include "TDm.h"
+#include "TFrmAbout.h"
 #include "TFrmBrivoAdmin.h"
 #include "TFrmChecker.h"
 #include "TFrmCustInfo.h"
 #include "TFrmLoadCustList.h"
 #include "TFrmLogIn.h"
+#include "TFrmReport.h"
 #include "TFrmReaderSet.h"
 #include "TFrmServerInfo.h"
 #include "TFrmTimeSetup.h"
@@ -30,7 +34,9 @@
 #include "VisitListModel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include "DateBox.h"
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -156,6 +162,18 @@ private:
             window->readFile(QDir(qEnvironmentVariable("ZB_FIXTURES")).filePath(QStringLiteral("roster.xlsx")));
             return window;
         }};
+        m_screens[QStringLiteral("about")] = {QStringLiteral("admin-about"), [this] {
+            return std::make_unique<TFrmAbout>(GetSalerInfo(m_adminFolder.path()), m_adminFolder.path(),
+                                               SiteSettings::read(m_adminDm->ConfFileName()).blog);
+        }};
+        m_screens[QStringLiteral("report")] = {QStringLiteral("admin-report"), [this] {
+            auto window = std::make_unique<TFrmReport>(*m_adminDm);
+            window->sDate->setDate(QDate::currentDate().addDays(-7));
+            window->eDate->setDate(QDate::currentDate());
+            window->repMenu->setCurrentIndex(2); // daily totals, with the footer
+            window->repMenuChange();
+            return window;
+        }};
         m_screens[QStringLiteral("server settings")] = {QStringLiteral("server-settings"), [this] {
             return std::make_unique<TFrmServerInfo>(m_adminDm->ConfFileName());
         }};
@@ -204,7 +222,7 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *name : {"console", "console, notice port taken", "login", "student editor", "operator list",
-                                 "operator entry", "meal times", "roster import", "server settings", "reader settings", "question box"})
+                                 "operator entry", "meal times", "roster import", "about", "report", "server settings", "reader settings", "question box"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 

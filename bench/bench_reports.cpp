@@ -1,0 +1,362 @@
+// The report window over a school year (the bench database zbbench: 1,500 students, 300,000 meal
+// rows): "열기" to the grid filled for the meal list and the per-student totals, beside the bare
+// fetch of the same statement (prepared, every column read, read-only transaction); the memory the
+// loaded meal list holds; and every export of the meal list beside writing the same cells with the
+// bare means (the texts joined into one buffer for txt/csv/htm/rtf, the sheet writer's cells for
+// xls/xlsx, QPainter text on QPdfWriter for pdf).
+#include "BenchDatabase.h"
+#include "Biff8Writer.h"
+#include "DateBox.h"
+#include "DbInfo.h"
+#include "FbStatement.h"
+#include "FbTransaction.h"
+#include "ReportExporter.h"
+#include "ReportGrid.h"
+#include "ReportPrinter.h"
+#include "Reports.h"
+#include "RunMode.h"
+#include "ScriptedUser.h"
+#include "TDm.h"
+#include "TFrmReport.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+#include "XlsxWriter.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+[[noreturn]] void fail(const QString &text)
+{
+    throw std::runtime_error(text.toStdString());
+}
+
+// Resident memory of this process, from /proc.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// The report window on its own data module, connected to the bench database.
+class Window
+{
+public:
+    Window()
+    {
+        const QString conf = m_folder.filePath(QStringLiteral("zelvobrivo.conf"));
+        if (!WriteRunMode(conf, false)
+            || !TDbInfo::SaveDatabaseInfo(conf, {}, TestServer::host(), QStringLiteral("SYSDBA"),
+                                          TestServer::sysdbaPassword(), TestServer::port()))
+            fail(QStringLiteral("cannot write the connection settings"));
+        TDm::Options options;
+        options.applicationTitle = QStringLiteral("bench_reports");
+        options.alias = BenchDatabase::aliasOf(true);
+        options.databaseFile = TestServer::databaseFile(options.alias);
+        options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
+        options.lockFolder = m_locks.path();
+        m_dm = std::make_unique<TDm>(m_folder.path(), m_user, options);
+        if (!m_dm->load() || !m_dm->isConnected())
+            fail(QStringLiteral("the data module did not connect"));
+        TFrmReport::Hooks hooks;
+        hooks.message = [](QMessageBox::Icon, const QString &, const QString &text) { fail(text); };
+        TFrmReport::setHooks(hooks);
+        m_window = std::make_unique<TFrmReport>(*m_dm);
+        m_window->show();
+        m_window->sDate->setDate(QDate(2000, 1, 1));
+        m_window->eDate->setDate(QDate::currentDate());
+        QCoreApplication::processEvents();
+    }
+
+    TFrmReport &report() { return *m_window; }
+
+    // "열기" on a report, the grid filled when it returns.
+    void open(int index)
+    {
+        m_window->repMenu->setCurrentIndex(index);
+        m_window->btnOpenClick();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QTemporaryDir m_locks;
+    ScriptedUser m_user;
+    std::unique_ptr<TDm> m_dm;
+    std::unique_ptr<TFrmReport> m_window;
+};
+
+Window &window()
+{
+    static Window w;
+    return w;
+}
+
+FbConnection &floorConnection()
+{
+    static FbConnection db = BenchDatabase::open(true);
+    return db;
+}
+
+// The same statement, prepared, fetched to the end with every column read; the row count.
+int bareFetch(int index)
+{
+    QString sql = Reports::statement(index);
+    sql.replace(QLatin1String(":SDATE"), QLatin1String("?")).replace(QLatin1String(":EDATE"), QLatin1String("?"));
+    FbConnection &db = floorConnection();
+    FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
+    FbStatement select(transaction, sql);
+    if (Reports::usesPeriod(index)) {
+        select.setDate(0, QDate(2000, 1, 1));
+        select.setDate(1, QDate::currentDate());
+    }
+    select.open(transaction);
+    const int columns = select.columnCount();
+    int rows = 0;
+    while (select.fetch()) {
+        for (int column = 0; column < columns; ++column) {
+            const QVariant value = select.value(column);
+            benchmark::DoNotOptimize(value);
+        }
+        ++rows;
+    }
+    select.close();
+    transaction.commit();
+    return rows;
+}
+
+// Window and floor, one of each per iteration in alternating order.
+void BM_Open(benchmark::State &state, int index)
+{
+    Window &w = window();
+    double windowSeconds = 0;
+    double floorSeconds = 0;
+    bool windowFirst = true;
+    for (auto _ : state) {
+        double seconds[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool isWindow = (turn == 0) == windowFirst;
+            const auto start = Clock::now();
+            if (isWindow)
+                w.open(index);
+            else
+                benchmark::DoNotOptimize(bareFetch(index));
+            seconds[isWindow ? 0 : 1] = secondsSince(start);
+        }
+        windowFirst = !windowFirst;
+        windowSeconds += seconds[0];
+        floorSeconds += seconds[1];
+        state.SetIterationTime(seconds[0] + seconds[1]);
+    }
+    state.counters["rows"] = w.report().DBGrid->loadedRowCount();
+    state.counters["window_ms"] = windowSeconds * 1000 / double(state.iterations());
+    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
+    state.counters["ratio"] = windowSeconds / floorSeconds;
+}
+
+// What loading the meal list adds to the process: the grid's rows and the window's caches.
+void BM_MealListMemory(benchmark::State &state)
+{
+    Window &w = window();
+    double grown = 0;
+    for (auto _ : state) {
+        w.open(5); // the blank item empties the grid
+        w.report().repMenuChange();
+        const double before = residentMiB();
+        w.open(Reports::MealList);
+        grown = residentMiB() - before;
+        state.SetIterationTime(1);
+    }
+    state.counters["rows"] = w.report().DBGrid->loadedRowCount();
+    state.counters["resident_growth_MiB"] = grown;
+}
+
+// --- Exports ---
+
+const ReportTable &mealList()
+{
+    static const ReportTable table = [] {
+        window().open(Reports::MealList);
+        return window().report().DBGrid->shownTable();
+    }();
+    return table;
+}
+
+ReportTable firstRows(const ReportTable &table, int rows)
+{
+    ReportTable part = table;
+    part.rows = table.rows.mid(0, rows);
+    return part;
+}
+
+// The bare write of the same texts: separators and line ends only.
+void bareText(QIODevice &device, const ReportTable &table, char separator)
+{
+    QByteArray out;
+    const auto line = [&](const QStringList &cells) {
+        out += cells.join(QLatin1Char(separator)).toUtf8();
+        out += "\r\n";
+    };
+    QStringList captions;
+    for (const ReportColumn &column : table.columns)
+        captions << column.caption;
+    line(captions);
+    for (const QVariantList &row : table.rows) {
+        QStringList cells;
+        for (int i = 0; i < row.size(); ++i)
+            cells << ReportCellText(row.at(i), table.columns.at(i).type);
+        line(cells);
+    }
+    device.write(out);
+}
+
+// The bare sheet: every cell through the sheet writer, no styles, no widths.
+void bareSheet(QIODevice &device, const ReportTable &table, ExcelSheetWriter &writer)
+{
+    const ExcelCellStyle plain;
+    for (int c = 0; c < table.columns.size(); ++c)
+        writer.setText(0, c, table.columns.at(c).caption, plain);
+    for (int r = 0; r < table.rows.size(); ++r) {
+        const QVariantList &row = table.rows.at(r);
+        for (int c = 0; c < row.size(); ++c) {
+            const QVariant &value = row.at(c);
+            if (value.isNull())
+                continue;
+            const ReportColumn::Type type = table.columns.at(c).type;
+            if (type == ReportColumn::Type::Integer || type == ReportColumn::Type::Number)
+                writer.setNumber(r + 1, c, value.toDouble(), plain);
+            else
+                writer.setText(r + 1, c, ReportCellText(value, type), plain);
+        }
+    }
+    if (!writer.write(device))
+        fail(writer.errorString());
+}
+
+// The bare PDF: each cell's text drawn at a fixed place, rows per page as the printer's.
+void barePdf(const QString &fileName, const ReportTable &table)
+{
+    QPdfWriter pdf(fileName);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&pdf);
+    const int lineHeight = painter.fontMetrics().height();
+    const int columnWidth = pdf.width() / qMax(1, int(table.columns.size()));
+    int y = lineHeight;
+    for (const QVariantList &row : table.rows) {
+        if (y + lineHeight > pdf.height()) {
+            pdf.newPage();
+            y = lineHeight;
+        }
+        for (int c = 0; c < row.size(); ++c)
+            painter.drawText(c * columnWidth, y, ReportCellText(row.at(c), table.columns.at(c).type));
+        y += lineHeight;
+    }
+}
+
+enum class Side { Exporter, Bare };
+
+void exportOnce(ReportExporter::Format format, const ReportTable &table, Side side, const QString &fileName)
+{
+    if (format == ReportExporter::Format::Pdf) {
+        QString error;
+        if (side == Side::Exporter) {
+            if (!ExportReportPdf(fileName, table, QDate::currentDate(), &error))
+                fail(error);
+        } else {
+            barePdf(fileName, table);
+        }
+        return;
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (side == Side::Exporter) {
+        const std::unique_ptr<ReportExporter> exporter = ReportExporter::create(format);
+        if (!exporter->exportTo(buffer, table))
+            fail(exporter->errorString());
+    } else if (format == ReportExporter::Format::Xls) {
+        Biff8Writer writer(table.title);
+        bareSheet(buffer, table, writer);
+    } else if (format == ReportExporter::Format::Xlsx) {
+        XlsxWriter writer(table.title);
+        bareSheet(buffer, table, writer);
+    } else {
+        bareText(buffer, table, format == ReportExporter::Format::Csv ? ',' : '\t');
+    }
+    benchmark::DoNotOptimize(buffer.size());
+}
+
+// Exporter and bare write of the same rows side by side; .xls holds 65,535 rows below its captions
+// and the PDF takes the first 5,000 rows (a hundred pages), the other formats the whole meal list.
+void BM_Export(benchmark::State &state, ReportExporter::Format format)
+{
+    const int rows = format == ReportExporter::Format::Xls ? 60000 : format == ReportExporter::Format::Pdf ? 5000 : -1;
+    const ReportTable table = rows < 0 ? mealList() : firstRows(mealList(), rows);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("out.pdf"));
+    double exporterSeconds = 0;
+    double bareSeconds = 0;
+    bool exporterFirst = true;
+    for (auto _ : state) {
+        double seconds[2] = {0, 0};
+        for (int turn = 0; turn < 2; ++turn) {
+            const Side side = (turn == 0) == exporterFirst ? Side::Exporter : Side::Bare;
+            const auto start = Clock::now();
+            exportOnce(format, table, side, fileName);
+            seconds[side == Side::Exporter ? 0 : 1] = secondsSince(start);
+        }
+        exporterFirst = !exporterFirst;
+        exporterSeconds += seconds[0];
+        bareSeconds += seconds[1];
+        state.SetIterationTime(seconds[0] + seconds[1]);
+    }
+    state.counters["rows"] = table.rows.size();
+    state.counters["export_ms"] = exporterSeconds * 1000 / double(state.iterations());
+    state.counters["bare_ms"] = bareSeconds * 1000 / double(state.iterations());
+    state.counters["ratio"] = exporterSeconds / bareSeconds;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Open, meal_list, int(Reports::MealList))->Name("BM_Open/meal_list_vs_fetch")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(BM_Open, student_totals, int(Reports::StudentTotals))->Name("BM_Open/student_totals_vs_fetch")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MealListMemory)->Name("BM_Memory/meal_list")->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_Export, txt, ReportExporter::Format::Text)->Name("BM_Export/txt_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, csv, ReportExporter::Format::Csv)->Name("BM_Export/csv_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, htm, ReportExporter::Format::Html)->Name("BM_Export/htm_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, rtf, ReportExporter::Format::Rtf)->Name("BM_Export/rtf_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, xls, ReportExporter::Format::Xls)->Name("BM_Export/xls_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, xlsx, ReportExporter::Format::Xlsx)->Name("BM_Export/xlsx_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, pdf, ReportExporter::Format::Pdf)->Name("BM_Export/pdf_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

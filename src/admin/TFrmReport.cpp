@@ -1,0 +1,246 @@
+#include "TFrmReport.h"
+
+#include "DateBox.h"
+#include "FbError.h"
+#include "ReportExporter.h"
+#include "ReportGrid.h"
+#include "ReportPrinter.h"
+#include "Reports.h"
+#include "TDm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TFrmReport::Hooks &hooks()
+{
+    static TFrmReport::Hooks hooks;
+    return hooks;
+}
+
+QDate today()
+{
+    return hooks().today ? hooks().today() : QDate::currentDate();
+}
+
+const QString WindowTitle = QStringLiteral("보고서");
+
+// The save dialog's types, by filter index.
+const ReportExporter::Format SaveFormats[] = {
+    ReportExporter::Format::Text, ReportExporter::Format::Csv,  ReportExporter::Format::Html,
+    ReportExporter::Format::Rtf,  ReportExporter::Format::Xls,  ReportExporter::Format::Xlsx,
+    ReportExporter::Format::Pdf,
+};
+
+} // namespace
+
+void TFrmReport::setHooks(Hooks newHooks)
+{
+    hooks() = std::move(newHooks);
+}
+
+QStringList TFrmReport::saveFilters()
+{
+    return {QStringLiteral("텍스트 파일(*.txt)"),         QStringLiteral("쉼표 구분자 텍스트 파일 (*.csv)"),
+            QStringLiteral("HTML file (*.htm)"),          QStringLiteral("서식있는 텍스트 파일 (*.rtf)"),
+            QStringLiteral("엑셀(97~2013)(*.xls)"),        QStringLiteral("엑셀 통합 문서 (*.xlsx)"),
+            QStringLiteral("PDF 문서 (*.pdf)")};
+}
+
+TFrmReport::TFrmReport(TDm &dm, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmReport"));
+    setWindowTitle(WindowTitle);
+    setModal(true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    buildControls();
+    FormCreate();
+}
+
+TFrmReport::~TFrmReport() = default;
+
+void TFrmReport::buildControls()
+{
+    sDate = new DateBox(this);
+    sDate->setObjectName(QStringLiteral("sDate"));
+    eDate = new DateBox(this);
+    eDate->setObjectName(QStringLiteral("eDate"));
+
+    repMenu = new QComboBox(this);
+    repMenu->setObjectName(QStringLiteral("repMenu"));
+    repMenu->addItems(Reports::menuTexts());
+    repMenu->addItem(QString()); // the blank item runs nothing
+    repMenu->setPlaceholderText(QStringLiteral("원하는 메뉴를 선택하세요.."));
+    repMenu->setCurrentIndex(-1);
+    repMenu->setMinimumContentsLength(18);
+    connect(repMenu, &QComboBox::activated, this, &TFrmReport::repMenuChange);
+
+    const auto button = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnOpen = button("btnOpen", QStringLiteral("열기"));
+    btnFix = button("btnFix", QStringLiteral("고정"));
+    btnSave = button("btnSave", QStringLiteral("저장"));
+    btnPrint = button("btnPrint", QStringLiteral("출력"));
+    btnClose = button("btnClose", QStringLiteral("닫기"));
+    connect(btnOpen, &QPushButton::clicked, this, &TFrmReport::btnOpenClick);
+    connect(btnFix, &QPushButton::clicked, this, &TFrmReport::btnFixClick);
+    connect(btnSave, &QPushButton::clicked, this, &TFrmReport::btnSaveClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmReport::btnPrintClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+
+    DBGrid = new ReportGrid(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("기간"), this));
+    top->addWidget(sDate);
+    top->addWidget(new QLabel(QStringLiteral("~"), this));
+    top->addWidget(eDate);
+    top->addSpacing(12);
+    top->addWidget(repMenu, 1);
+    top->addWidget(btnOpen);
+    top->addWidget(btnFix);
+    top->addWidget(btnSave);
+    top->addWidget(btnPrint);
+    top->addWidget(btnClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(DBGrid, 1);
+    resize(1000, 640);
+}
+
+void TFrmReport::FormCreate()
+{
+    const QDate now = today();
+    sDate->setDate(Reports::defaultFirstDay(now));
+    eDate->setDate(Reports::defaultLastDay(now));
+}
+
+bool TFrmReport::hasResult() const
+{
+    return m_loaded >= 0;
+}
+
+void TFrmReport::closeResult()
+{
+    DBGrid->clearFilter();
+    DBGrid->clear();
+    m_loaded = -1;
+    setWindowTitle(WindowTitle);
+}
+
+void TFrmReport::repMenuChange()
+{
+    closeResult();
+    btnOpenClick();
+}
+
+void TFrmReport::btnOpenClick()
+{
+    const int index = repMenu->currentIndex();
+    if (index < 0 || index >= Reports::Count)
+        return;
+    closeResult();
+    ReportTable table;
+    try {
+        table = Reports::load(m_dm.Database(), index, sDate->date(), eDate->date());
+    } catch (const FbError &error) {
+        if (m_dm.pFibErrorHandlerFIBErrorEvent(error))
+            showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), error.message());
+        return; // the grid stays empty
+    }
+    DBGrid->setTable(table);
+    m_loaded = index;
+    QLocale grouping = QLocale::c();
+    grouping.setNumberOptions(QLocale::DefaultNumberOptions);
+    setWindowTitle(QStringLiteral("%1 [자료수 : %2 건]").arg(table.title, grouping.toString(qint64(table.rows.size()))));
+    RestoreReportLayout();
+}
+
+QString TFrmReport::layoutSection(int report)
+{
+    return QStringLiteral("REPORT%1").arg(report, 3, 10, QLatin1Char('0'));
+}
+
+void TFrmReport::RestoreReportLayout()
+{
+    if (QFileInfo::exists(m_dm.IniFileName()))
+        DBGrid->restoreLayout(m_dm.IniFileName(), layoutSection(m_loaded));
+}
+
+void TFrmReport::btnFixClick()
+{
+    if (!hasResult())
+        return;
+    QString error;
+    if (!DBGrid->saveLayout(m_dm.IniFileName(), layoutSection(m_loaded), &error))
+        showMessage(QMessageBox::Warning, QApplication::applicationDisplayName(), error);
+}
+
+void TFrmReport::btnSaveClick()
+{
+    if (!hasResult() || DBGrid->shownRowCount() == 0)
+        return;
+    int filter = 0;
+    QString chosen;
+    if (hooks().saveFile) {
+        chosen = hooks().saveFile(&filter);
+    } else {
+        const QStringList filters = saveFilters();
+        QString selected = filters.first();
+        chosen = QFileDialog::getSaveFileName(this, QStringLiteral("다른 이름으로 저장"), QString(),
+                                              filters.join(QStringLiteral(";;")), &selected);
+        filter = qMax(0, int(filters.indexOf(selected)));
+    }
+    if (chosen.isEmpty() || filter < 0 || filter >= int(std::size(SaveFormats)))
+        return;
+    const ReportExporter::Format format = SaveFormats[filter];
+    const QString fileName = ReportFileName(chosen, format);
+    const ReportTable shown = DBGrid->shownTable();
+    QString error;
+    bool written = false;
+    if (format == ReportExporter::Format::Pdf) {
+        written = ExportReportPdf(fileName, shown, today(), &error);
+    } else {
+        const std::unique_ptr<ReportExporter> exporter = ReportExporter::create(format);
+        written = ExportReportFile(fileName, *exporter, shown, &error);
+    }
+    if (!written)
+        showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), error);
+}
+
+void TFrmReport::btnPrintClick()
+{
+    if (!hasResult())
+        return;
+    const ReportTable shown = DBGrid->shownTable();
+    if (hooks().printPreview)
+        hooks().printPreview(shown);
+    else
+        ShowReportPrintPreview(this, shown);
+}
+
+void TFrmReport::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    if (hooks().message) {
+        hooks().message(icon, caption, text);
+        return;
+    }
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    box.exec();
+}

@@ -1,0 +1,582 @@
+#include "Biff8Writer.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Record types.
+constexpr quint16 RecBof = 0x0809;
+constexpr quint16 RecEof = 0x000A;
+constexpr quint16 RecCodepage = 0x0042;
+constexpr quint16 RecWindow1 = 0x003D;
+constexpr quint16 RecDateMode = 0x0022;
+constexpr quint16 RecFont = 0x0031;
+constexpr quint16 RecFormat = 0x041E;
+constexpr quint16 RecXf = 0x00E0;
+constexpr quint16 RecStyle = 0x0293;
+constexpr quint16 RecPalette = 0x0092;
+constexpr quint16 RecBoundSheet = 0x0085;
+constexpr quint16 RecSst = 0x00FC;
+constexpr quint16 RecContinue = 0x003C;
+constexpr quint16 RecExtSst = 0x00FF;
+constexpr quint16 RecColInfo = 0x007D;
+constexpr quint16 RecDimensions = 0x0200;
+constexpr quint16 RecLabelSst = 0x00FD;
+constexpr quint16 RecNumber = 0x0203;
+constexpr quint16 RecBlank = 0x0201;
+constexpr quint16 RecWindow2 = 0x023E;
+
+constexpr qsizetype MaxRecordData = 8224; // longer data goes on in CONTINUE records
+
+// The first 15 XFs are the style XFs Excel expects; the cell XFs follow, one per style in use,
+// the default style first.
+constexpr quint16 DefaultCellXf = 15;
+constexpr quint16 RegularFont = 0;
+constexpr quint16 BoldFont = 5; // font index 4 does not exist in BIFF: the fifth FONT record is 5
+
+constexpr quint16 CountFormat = 3; // built-in "#,##0"
+constexpr quint16 DateFormat = 164; // first index of the workbook's own formats
+constexpr quint16 TimeFormat = 165;
+constexpr quint16 DateTimeFormat = 166;
+
+constexpr int FirstPaletteIndex = 8;
+// Excel 97's standard colours at palette indices 8 to 63.
+constexpr std::array<quint32, 56> StandardPalette = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
+};
+
+// Compound file constants.
+constexpr int SectorSize = 512;
+constexpr qsizetype MiniStreamCutoff = 4096; // smaller streams would belong in the mini stream
+constexpr int EntriesPerSector = SectorSize / 4;
+constexpr int HeaderDifatEntries = 109;
+constexpr quint32 FreeSect = 0xFFFFFFFF;
+constexpr quint32 EndOfChain = 0xFFFFFFFE;
+constexpr quint32 FatSect = 0xFFFFFFFD;
+constexpr quint32 DifSect = 0xFFFFFFFC;
+constexpr quint32 NoStream = 0xFFFFFFFF;
+
+void putU8(QByteArray &out, quint8 value)
+{
+    out.append(char(value));
+}
+
+void putU16(QByteArray &out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+void putU32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void putDouble(QByteArray &out, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[8];
+    qToLittleEndian(bits, bytes);
+    out.append(bytes, 8);
+}
+
+void setU32(QByteArray &out, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, out.data() + at);
+}
+
+void putRecord(QByteArray &stream, quint16 type, const QByteArray &data)
+{
+    Q_ASSERT(data.size() <= MaxRecordData);
+    putU16(stream, type);
+    putU16(stream, quint16(data.size()));
+    stream.append(data);
+}
+
+// Texts of Latin-1 characters are stored one byte a character, all others in UTF-16LE.
+bool fitsCompressed(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+void putCharacters(QByteArray &out, QStringView text, bool compressed)
+{
+    for (QChar c : text) {
+        if (compressed)
+            putU8(out, quint8(c.unicode()));
+        else
+            putU16(out, c.unicode());
+    }
+}
+
+// ShortXLUnicodeString (8-bit length) and XLUnicodeString (16-bit length).
+void putShortString(QByteArray &out, const QString &text)
+{
+    const bool compressed = fitsCompressed(text);
+    putU8(out, quint8(text.size()));
+    putU8(out, compressed ? 0 : 1);
+    putCharacters(out, text, compressed);
+}
+
+void putString(QByteArray &out, const QString &text)
+{
+    const bool compressed = fitsCompressed(text);
+    putU16(out, quint16(text.size()));
+    putU8(out, compressed ? 0 : 1);
+    putCharacters(out, text, compressed);
+}
+
+QByteArray fontRecord(bool bold)
+{
+    QByteArray data;
+    putU16(data, 220);            // height in twentieths of a point: 11 pt
+    putU16(data, 0);              // not italic, not struck out
+    putU16(data, 0x7FFF);         // automatic colour
+    putU16(data, bold ? 700 : 400);
+    putU16(data, 0);              // neither superscript nor subscript
+    putU8(data, 0);               // not underlined
+    putU8(data, 2);               // family: swiss
+    putU8(data, 129);             // character set: Hangul
+    putU8(data, 0);
+    putShortString(data, QStringLiteral("맑은 고딕"));
+    return data;
+}
+
+QByteArray formatRecord(quint16 index, const QString &code)
+{
+    QByteArray data;
+    putU16(data, index);
+    putString(data, code);
+    return data;
+}
+
+// An XF record; paletteIndex is the fill colour or -1 for none.
+QByteArray xfRecord(bool style, quint16 font, quint16 format, int paletteIndex)
+{
+    constexpr quint8 BottomAligned = 0x20;
+    constexpr quint8 AllOwnAttributes = 0xFC;
+    constexpr quint16 AutomaticPatternColours = 0x40 | (0x41 << 7);
+    constexpr quint32 SolidPattern = 1u << 26;
+
+    QByteArray data;
+    putU16(data, font);
+    putU16(data, format);
+    // Locked; a style XF has no parent (0xFFF), a cell XF inherits from style XF 0.
+    putU16(data, style ? 0xFFF5 : 0x0001);
+    putU8(data, BottomAligned);
+    putU8(data, 0); // no rotation
+    putU8(data, 0); // no indent, no shrinking
+    putU8(data, style ? 0 : AllOwnAttributes);
+    putU32(data, 0); // no borders
+    if (paletteIndex < 0) {
+        putU32(data, 0);
+        putU16(data, AutomaticPatternColours);
+    } else {
+        putU32(data, SolidPattern);
+        putU16(data, quint16(paletteIndex | (0x41 << 7)));
+    }
+    return data;
+}
+
+quint16 formatIndex(ExcelNumberFormat format)
+{
+    switch (format) {
+    case ExcelNumberFormat::Count:
+        return CountFormat;
+    case ExcelNumberFormat::Date:
+        return DateFormat;
+    case ExcelNumberFormat::Time:
+        return TimeFormat;
+    case ExcelNumberFormat::DateTime:
+        return DateTimeFormat;
+    case ExcelNumberFormat::General:
+        break;
+    }
+    return 0;
+}
+
+int colourDistance(quint32 a, quint32 b)
+{
+    int sum = 0;
+    for (int shift : {16, 8, 0}) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+// The shared string table: SST, cut into CONTINUE records as BIFF8 requires (a string's
+// length and flags never split; its characters may, the next record then starts with a flags
+// byte), and EXTSST, which points at every perBucket-th string by its offset in the stream.
+void putStringTable(QByteArray &stream, const QStringList &strings, quint32 references)
+{
+    const int perBucket = std::max(8, int(strings.size() / 128) + 1);
+    QList<std::pair<quint32, quint16>> buckets; // stream offset, offset inside the record
+
+    QByteArray data;
+    quint16 type = RecSst;
+    putU32(data, references);
+    putU32(data, quint32(strings.size()));
+    auto flush = [&] {
+        putRecord(stream, type, data);
+        data.clear();
+        type = RecContinue;
+    };
+
+    for (int i = 0; i < strings.size(); ++i) {
+        const QString &text = strings.at(i);
+        const bool compressed = fitsCompressed(text);
+        const int unit = compressed ? 1 : 2;
+        constexpr int HeaderSize = 3;
+        if (data.size() + HeaderSize + (text.isEmpty() ? 0 : unit) > MaxRecordData)
+            flush();
+        if (i % perBucket == 0) {
+            constexpr int RecordHeaderSize = 4;
+            const qsizetype inRecord = RecordHeaderSize + data.size();
+            buckets.append({quint32(stream.size() + inRecord), quint16(inRecord)});
+        }
+        putU16(data, quint16(text.size()));
+        putU8(data, compressed ? 0 : 1);
+        qsizetype done = 0;
+        while (done < text.size()) {
+            qsizetype room = (MaxRecordData - data.size()) / unit;
+            if (room == 0) {
+                flush();
+                putU8(data, compressed ? 0 : 1);
+                room = (MaxRecordData - 1) / unit;
+            }
+            const qsizetype take = std::min(room, text.size() - done);
+            putCharacters(data, QStringView(text).mid(done, take), compressed);
+            done += take;
+        }
+    }
+    flush();
+
+    QByteArray ext;
+    putU16(ext, quint16(perBucket));
+    for (const auto &[offset, inRecord] : buckets) {
+        putU32(ext, offset);
+        putU16(ext, inRecord);
+        putU16(ext, 0);
+    }
+    putRecord(stream, RecExtSst, ext);
+}
+
+QByteArray bofRecord(quint16 substreamType)
+{
+    QByteArray data;
+    putU16(data, 0x0600); // BIFF8
+    putU16(data, substreamType);
+    putU16(data, 0x0DBB); // build and year of Excel 97
+    putU16(data, 0x07CC);
+    putU32(data, 0);
+    putU32(data, 0x06); // lowest version that reads every record: Excel 97
+    return data;
+}
+
+QByteArray directoryEntry(const QString &name, quint8 type, quint32 child, quint32 start, quint32 size)
+{
+    QByteArray entry(128, '\0');
+    if (type == 0) {
+        setU32(entry, 68, NoStream);
+        setU32(entry, 72, NoStream);
+        setU32(entry, 76, NoStream);
+        return entry;
+    }
+    for (int i = 0; i < name.size(); ++i)
+        qToLittleEndian(name.at(i).unicode(), entry.data() + 2 * i);
+    qToLittleEndian(quint16((name.size() + 1) * 2), entry.data() + 64); // terminator included
+    entry[66] = char(type);
+    entry[67] = 1; // black
+    setU32(entry, 68, NoStream);
+    setU32(entry, 72, NoStream);
+    setU32(entry, 76, child);
+    setU32(entry, 116, start);
+    setU32(entry, 120, size);
+    return entry;
+}
+
+bool writeAll(QIODevice &device, const QByteArray &data)
+{
+    return device.write(data) == data.size();
+}
+
+} // namespace
+
+Biff8Writer::Biff8Writer(const QString &sheetName)
+    : ExcelSheetWriter(sheetName, MaxRows, MaxColumns, QStringLiteral("엑셀 97-2003 통합 문서(.xls)"),
+                       QStringLiteral("엑셀 통합 문서(.xlsx)로 저장하십시오."))
+{
+}
+
+QByteArray Biff8Writer::globals(const QList<Cell> &cells, qsizetype *sheetOffsetAt) const
+{
+    QByteArray stream;
+    putRecord(stream, RecBof, bofRecord(0x0005));
+
+    QByteArray codepage;
+    putU16(codepage, 1200); // texts are UTF-16
+    putRecord(stream, RecCodepage, codepage);
+
+    QByteArray window;
+    for (quint16 value : {0x01E0, 0x005A, 0x3FCF, 0x2A4E, 0x0038, 0x0000, 0x0000, 0x0001, 0x0258})
+        putU16(window, value);
+    putRecord(stream, RecWindow1, window);
+
+    QByteArray dateMode;
+    putU16(dateMode, 0); // 1900 date system
+    putRecord(stream, RecDateMode, dateMode);
+
+    for (int i = 0; i < 4; ++i)
+        putRecord(stream, RecFont, fontRecord(false));
+    putRecord(stream, RecFont, fontRecord(true));
+
+    putRecord(stream, RecFormat, formatRecord(DateFormat, QStringLiteral("yyyy-mm-dd")));
+    putRecord(stream, RecFormat, formatRecord(TimeFormat, QStringLiteral("hh:mm:ss")));
+    putRecord(stream, RecFormat, formatRecord(DateTimeFormat, QStringLiteral("yyyy-mm-dd hh:mm:ss")));
+
+    // Fill colours: a standard colour where one matches, otherwise a palette entry taken over
+    // from the end of the palette.
+    std::array<quint32, 56> palette = StandardPalette;
+    bool paletteChanged = false;
+    QHash<quint32, int> paletteIndexOf;
+    int nextFree = int(palette.size()) - 1;
+    for (const ExcelCellStyle &style : styles()) {
+        if (!style.fill || paletteIndexOf.contains(*style.fill & 0xFFFFFF))
+            continue;
+        const quint32 rgb = *style.fill & 0xFFFFFF;
+        const auto standard = std::find(StandardPalette.begin(), StandardPalette.end(), rgb);
+        int slot;
+        if (standard != StandardPalette.end()) {
+            slot = int(standard - StandardPalette.begin());
+        } else if (nextFree >= 0) {
+            slot = nextFree--;
+            palette[size_t(slot)] = rgb;
+            paletteChanged = true;
+        } else {
+            slot = 0;
+            for (int i = 1; i < int(palette.size()); ++i) {
+                if (colourDistance(palette[size_t(i)], rgb) < colourDistance(palette[size_t(slot)], rgb))
+                    slot = i;
+            }
+        }
+        paletteIndexOf.insert(rgb, FirstPaletteIndex + slot);
+    }
+
+    for (int i = 0; i < DefaultCellXf; ++i)
+        putRecord(stream, RecXf, xfRecord(true, RegularFont, 0, -1));
+    for (const ExcelCellStyle &style : styles()) {
+        putRecord(stream, RecXf,
+                  xfRecord(false, style.bold ? BoldFont : RegularFont, formatIndex(style.format),
+                           style.fill ? paletteIndexOf.value(*style.fill & 0xFFFFFF) : -1));
+    }
+
+    QByteArray normal;
+    putU16(normal, 0x8000); // built-in style on XF 0
+    putU8(normal, 0);       // "Normal"
+    putU8(normal, 0xFF);
+    putRecord(stream, RecStyle, normal);
+
+    if (paletteChanged) {
+        QByteArray colours;
+        putU16(colours, quint16(palette.size()));
+        for (quint32 rgb : palette)
+            putU32(colours, ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+        putRecord(stream, RecPalette, colours);
+    }
+
+    QByteArray boundSheet;
+    putU32(boundSheet, 0); // the sheet's offset, filled in once the globals' size is known
+    putU16(boundSheet, 0); // visible worksheet
+    putShortString(boundSheet, sheetName());
+    *sheetOffsetAt = stream.size() + 4;
+    putRecord(stream, RecBoundSheet, boundSheet);
+
+    const auto references = quint32(std::count_if(cells.begin(), cells.end(),
+                                                   [](const Cell &cell) { return cell.kind == Kind::Text; }));
+    putStringTable(stream, strings(), references);
+
+    putRecord(stream, RecEof, {});
+    return stream;
+}
+
+QByteArray Biff8Writer::sheet(const QList<Cell> &cells) const
+{
+    QByteArray stream;
+    putRecord(stream, RecBof, bofRecord(0x0010));
+
+    for (auto width = columnWidths().begin(); width != columnWidths().end(); ++width) {
+        QByteArray info;
+        putU16(info, quint16(width.key()));
+        putU16(info, quint16(width.key()));
+        putU16(info, quint16(width.value() * 256)); // 1/256 of a character
+        putU16(info, DefaultCellXf);
+        putU16(info, 0);
+        putU16(info, 0);
+        putRecord(stream, RecColInfo, info);
+    }
+
+    QByteArray dimensions;
+    int lastRow = -1;
+    int firstColumn = MaxColumns;
+    int lastColumn = -1;
+    for (const Cell &cell : cells) {
+        lastRow = std::max(lastRow, cell.row);
+        firstColumn = std::min(firstColumn, cell.column);
+        lastColumn = std::max(lastColumn, cell.column);
+    }
+    const bool empty = cells.isEmpty();
+    putU32(dimensions, empty ? 0 : quint32(cells.first().row));
+    putU32(dimensions, quint32(lastRow + 1));
+    putU16(dimensions, empty ? 0 : quint16(firstColumn));
+    putU16(dimensions, quint16(lastColumn + 1));
+    putU16(dimensions, 0);
+    putRecord(stream, RecDimensions, dimensions);
+
+    for (const Cell &cell : cells) {
+        QByteArray data;
+        putU16(data, quint16(cell.row));
+        putU16(data, quint16(cell.column));
+        putU16(data, quint16(DefaultCellXf + cell.style));
+        switch (cell.kind) {
+        case Kind::Text:
+            putU32(data, cell.text);
+            putRecord(stream, RecLabelSst, data);
+            break;
+        case Kind::Number:
+            putDouble(data, cell.number);
+            putRecord(stream, RecNumber, data);
+            break;
+        case Kind::Blank:
+            putRecord(stream, RecBlank, data);
+            break;
+        }
+    }
+
+    QByteArray window;
+    putU16(window, 0x06B6); // grid lines, headings, zeros, outline, selected, shown in page view
+    putU16(window, 0);      // top row
+    putU16(window, 0);      // left column
+    putU16(window, 0x40);   // automatic grid line colour
+    putU16(window, 0);
+    putU16(window, 0);      // default zoom
+    putU16(window, 0);
+    putU32(window, 0);
+    putRecord(stream, RecWindow2, window);
+
+    putRecord(stream, RecEof, {});
+    return stream;
+}
+
+QByteArray Biff8Writer::workbookStream() const
+{
+    const QList<Cell> all = cells();
+    qsizetype sheetOffsetAt = 0;
+    QByteArray stream = globals(all, &sheetOffsetAt);
+    setU32(stream, sheetOffsetAt, quint32(stream.size()));
+    stream.append(sheet(all));
+    return stream;
+}
+
+bool Biff8Writer::write(QIODevice &device)
+{
+    setErrorString({});
+    QByteArray stream = workbookStream();
+    // A stream below the cutoff would have to live in the mini stream; padding it keeps every
+    // stream in plain sectors. Readers stop at the sheet's EOF record.
+    if (stream.size() < MiniStreamCutoff)
+        stream.append(MiniStreamCutoff - stream.size(), '\0');
+    const quint32 streamSize = quint32(stream.size());
+    stream.append((SectorSize - stream.size() % SectorSize) % SectorSize, '\0');
+
+    // Sectors: the stream, then the FAT, then DIFAT sectors (only when the header's 109 FAT
+    // pointers do not suffice), then the one directory sector.
+    const int streamSectors = int(stream.size() / SectorSize);
+    int fatSectors = 1;
+    int difatSectors = 0;
+    for (;;) {
+        const int total = streamSectors + fatSectors + difatSectors + 1;
+        const int needFat = (total + EntriesPerSector - 1) / EntriesPerSector;
+        const int over = std::max(0, needFat - HeaderDifatEntries);
+        const int needDifat = (over + EntriesPerSector - 2) / (EntriesPerSector - 1);
+        if (needFat == fatSectors && needDifat == difatSectors)
+            break;
+        fatSectors = needFat;
+        difatSectors = needDifat;
+    }
+    const int firstFat = streamSectors;
+    const int firstDifat = firstFat + fatSectors;
+    const int directory = firstDifat + difatSectors;
+
+    QList<quint32> fat(qsizetype(fatSectors) * EntriesPerSector, FreeSect);
+    for (int i = 0; i < streamSectors; ++i)
+        fat[i] = i + 1 < streamSectors ? quint32(i + 1) : EndOfChain;
+    for (int i = 0; i < fatSectors; ++i)
+        fat[firstFat + i] = FatSect;
+    for (int i = 0; i < difatSectors; ++i)
+        fat[firstDifat + i] = DifSect;
+    fat[directory] = EndOfChain;
+
+    QByteArray header;
+    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(16, '\0'); // class id
+    putU16(header, 0x003E);  // minor version
+    putU16(header, 0x0003);  // major version 3: 512-byte sectors
+    putU16(header, 0xFFFE);  // little endian
+    putU16(header, 9);       // sector size 2^9
+    putU16(header, 6);       // mini sector size 2^6
+    header.append(6, '\0');
+    putU32(header, 0); // directory sectors (always 0 in version 3)
+    putU32(header, quint32(fatSectors));
+    putU32(header, quint32(directory));
+    putU32(header, 0); // transactions unused
+    putU32(header, quint32(MiniStreamCutoff));
+    putU32(header, EndOfChain); // no mini FAT
+    putU32(header, 0);
+    putU32(header, difatSectors > 0 ? quint32(firstDifat) : EndOfChain);
+    putU32(header, quint32(difatSectors));
+    for (int i = 0; i < HeaderDifatEntries; ++i)
+        putU32(header, i < fatSectors ? quint32(firstFat + i) : FreeSect);
+
+    QByteArray fatBytes;
+    for (quint32 entry : fat)
+        putU32(fatBytes, entry);
+
+    QByteArray difat;
+    for (int d = 0; d < difatSectors; ++d) {
+        for (int i = 0; i < EntriesPerSector - 1; ++i) {
+            const int fatIndex = HeaderDifatEntries + d * (EntriesPerSector - 1) + i;
+            putU32(difat, fatIndex < fatSectors ? quint32(firstFat + fatIndex) : FreeSect);
+        }
+        putU32(difat, d + 1 < difatSectors ? quint32(firstDifat + d + 1) : EndOfChain);
+    }
+
+    QByteArray entries;
+    entries.append(directoryEntry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0));
+    entries.append(directoryEntry(QStringLiteral("Workbook"), 2, NoStream, 0, streamSize));
+    entries.append(directoryEntry({}, 0, 0, 0, 0));
+    entries.append(directoryEntry({}, 0, 0, 0, 0));
+
+    for (const QByteArray *part : {&header, &stream, &fatBytes, &difat, &entries}) {
+        if (!writeAll(device, *part)) {
+            setErrorString(QStringLiteral("파일에 쓰지 못했습니다. %1").arg(device.errorString()));
+            return false;
+        }
+    }
+    return true;
+}

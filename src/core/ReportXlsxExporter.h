@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ReportExporter.h"
+
+// An Excel workbook (.xlsx) of one sheet named after the report: bold captions, numbers as
+// numbers with thousands separators, dates and times as dates and times, columns as wide as their
+// texts, the footer row shaded light green.
+class ReportXlsxExporter : public ReportExporter
+{
+public:
+    bool exportTo(QIODevice &device, const ReportTable &table) override;
+};
