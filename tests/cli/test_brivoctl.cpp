@@ -136,6 +136,9 @@ private slots:
         row("import without file", {"import-roster"});
         row("import with two files", {"import-roster", "a.xls", "b.xls"});
         row("dry run of another command", {"check", "1", "--dry-run"});
+        row("report without format", {"report", "2", "--out", "x.csv"});
+        row("report without file", {"report", "2", "--format", "csv"});
+        row("report without number", {"report", "--format", "csv", "--out", "x.csv"});
     }
 
     void usageErrors()
@@ -539,6 +542,48 @@ private slots:
         ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
         QCOMPARE(times(LoadMealWindows(db, &fromDatabase)), times(MealWindows::defaults()));
         QVERIFY(!fromDatabase);
+    }
+
+    // Reports written exactly where --out says, in the format asked for.
+    void reports()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        QTemporaryDir out;
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString csv = out.filePath(QStringLiteral("daily.csv"));
+        Run run = brivoctl(dbArgs({"report", "2", "--from", "2000-01-01", "--to", today, "--format", "csv", "--out", csv}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first(), QStringLiteral("연월일,요일,아침,점심,저녁,소계"));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("합계,")), qPrintable(lines.last()));
+
+        // No extension rule: the name stays as given, whatever the format.
+        const struct {
+            const char *format;
+            QByteArray start;
+        } formats[] = {{"xls", QByteArray::fromHex("D0CF11E0A1B11AE1")}, {"xlsx", "PK\x03\x04"}, {"pdf", "%PDF"}};
+        for (const auto &f : formats) {
+            const QString name = out.filePath(QStringLiteral("roster-%1.txt").arg(QLatin1String(f.format)));
+            run = brivoctl(dbArgs({"report", "0", "--format", QString::fromLatin1(f.format), "--out", name}));
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            QFile written(name);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QVERIFY2(written.read(8).startsWith(f.start), f.format);
+        }
+
+        const QString missing = out.filePath(QStringLiteral("missing/daily.csv"));
+        for (const QStringList &arguments : {QStringList{"report", "7", "--format", "csv", "--out", csv},
+                                             QStringList{"report", "2", "--from", "2026-02-30", "--format", "csv", "--out", csv},
+                                             QStringList{"report", "2", "--format", "doc", "--out", csv},
+                                             QStringList{"report", "2", "--format", "csv", "--out", missing}}) {
+            run = brivoctl(dbArgs(arguments));
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY(!run.err.isEmpty());
+        }
+        QVERIFY(!QFile::exists(missing));
     }
 
     // The console's import from the command line: the same rules and the one transaction.
