@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -181,8 +183,9 @@ void BM_MealListMemory(benchmark::State &state)
     Window &w = window();
     double grown = 0;
     for (auto _ : state) {
-        w.open(5); // the blank item empties the grid
+        w.report().repMenu->setCurrentIndex(5); // the blank item empties the grid
         w.report().repMenuChange();
+        malloc_trim(0); // what the last result held goes back to the system
         const double before = residentMiB();
         w.open(Reports::MealList);
         grown = residentMiB() - before;
@@ -210,13 +213,51 @@ ReportTable firstRows(const ReportTable &table, int rows)
     return part;
 }
 
-// The bare write of the same texts: separators and line ends only.
-void bareText(QIODevice &device, const ReportTable &table, char separator)
+// The bare write of the same cell texts in the format's simplest form: separators and line ends
+// (txt, csv with its quoting), <tr><td> with escaping (htm), one fixed row definition and \cell
+// with \uN? escapes (rtf); the texts built row by row into one buffer.
+QByteArray rtfEscaped(const QString &text)
 {
     QByteArray out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80 && c != u'\\' && c != u'{' && c != u'}')
+            out += char(c.unicode());
+        else
+            out += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
+    }
+    return out;
+}
+
+void bareText(QIODevice &device, const ReportTable &table, ReportExporter::Format format)
+{
+    QByteArray out;
+    QByteArray rtfRow = "\\trowd";
+    for (int c = 1; c <= table.columns.size(); ++c)
+        rtfRow += "\\cellx" + QByteArray::number(c * 500);
     const auto line = [&](const QStringList &cells) {
-        out += cells.join(QLatin1Char(separator)).toUtf8();
-        out += "\r\n";
+        switch (format) {
+        case ReportExporter::Format::Html:
+            out += "<tr>";
+            for (const QString &cell : cells)
+                out += "<td>" + cell.toHtmlEscaped().toUtf8() + "</td>";
+            out += "</tr>\n";
+            break;
+        case ReportExporter::Format::Rtf:
+            out += rtfRow;
+            for (const QString &cell : cells)
+                out += "\\pard\\intbl " + rtfEscaped(cell) + "\\cell\n";
+            out += "\\row\n";
+            break;
+        case ReportExporter::Format::Csv: {
+            QStringList fields;
+            for (const QString &cell : cells)
+                fields << (cell.contains(u',') || cell.contains(u'"') ? u'"' + QString(cell).replace(u'"', QLatin1String("\"\"")) + u'"' : cell);
+            out += fields.join(u',').toUtf8() + "\r\n";
+            break;
+        }
+        default:
+            out += cells.join(u'\t').toUtf8() + "\r\n";
+        }
     };
     QStringList captions;
     for (const ReportColumn &column : table.columns)
@@ -254,7 +295,8 @@ void bareSheet(QIODevice &device, const ReportTable &table, ExcelSheetWriter &wr
         fail(writer.errorString());
 }
 
-// The bare PDF: each cell's text drawn at a fixed place, rows per page as the printer's.
+// The bare PDF: each cell's text drawn into its box (wrapped when longer), boxes of equal width,
+// one line high, as many rows per page as fit.
 void barePdf(const QString &fileName, const ReportTable &table)
 {
     QPdfWriter pdf(fileName);
@@ -269,7 +311,8 @@ void barePdf(const QString &fileName, const ReportTable &table)
             y = lineHeight;
         }
         for (int c = 0; c < row.size(); ++c)
-            painter.drawText(c * columnWidth, y, ReportCellText(row.at(c), table.columns.at(c).type));
+            painter.drawText(QRect(c * columnWidth, y, columnWidth, lineHeight), Qt::AlignLeft | Qt::TextWordWrap,
+                             ReportCellText(row.at(c), table.columns.at(c).type));
         y += lineHeight;
     }
 }
@@ -301,7 +344,7 @@ void exportOnce(ReportExporter::Format format, const ReportTable &table, Side si
         XlsxWriter writer(table.title);
         bareSheet(buffer, table, writer);
     } else {
-        bareText(buffer, table, format == ReportExporter::Format::Csv ? ',' : '\t');
+        bareText(buffer, table, format);
     }
     benchmark::DoNotOptimize(buffer.size());
 }
@@ -338,9 +381,9 @@ void BM_Export(benchmark::State &state, ReportExporter::Format format)
 
 } // namespace
 
+BENCHMARK(BM_MealListMemory)->Name("BM_Memory/meal_list")->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_Open, meal_list, int(Reports::MealList))->Name("BM_Open/meal_list_vs_fetch")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_CAPTURE(BM_Open, student_totals, int(Reports::StudentTotals))->Name("BM_Open/student_totals_vs_fetch")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_MealListMemory)->Name("BM_Memory/meal_list")->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_Export, txt, ReportExporter::Format::Text)->Name("BM_Export/txt_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, csv, ReportExporter::Format::Csv)->Name("BM_Export/csv_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, htm, ReportExporter::Format::Html)->Name("BM_Export/htm_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

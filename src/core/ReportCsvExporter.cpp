@@ -4,14 +4,19 @@
 
 namespace {
 
-QString csvField(const QString &value)
+// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
+void appendField(QString &line, const QString &value)
 {
     static const QStringView needsQuotes = u",\"\r\n";
-    if (std::none_of(value.begin(), value.end(), [](QChar c) { return needsQuotes.contains(c); }))
-        return value;
+    if (std::none_of(value.begin(), value.end(), [](QChar c) { return needsQuotes.contains(c); })) {
+        line += value;
+        return;
+    }
     QString quoted = value;
     quoted.replace(u'"', QLatin1String("\"\""));
-    return u'"' + quoted + u'"';
+    line += u'"';
+    line += quoted;
+    line += u'"';
 }
 
 } // namespace
@@ -19,13 +24,18 @@ QString csvField(const QString &value)
 bool ReportCsvExporter::exportTo(QIODevice &device, const ReportTable &table)
 {
     setErrorString({});
-    QString text;
-    for (const QStringList &row : shownRows(table)) {
-        QStringList fields;
-        fields.reserve(row.size());
-        for (const QString &value : row)
-            fields << csvField(value);
-        text += fields.join(u',') + QLatin1String("\r\n");
-    }
-    return writeData(device, QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8());
+    Output out(*this, device);
+    out += "\xEF\xBB\xBF";
+    QString line;
+    forEachShownRow(table, [&](RowKind, const QStringList &row) {
+        line.clear();
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            if (column > 0)
+                line += u',';
+            appendField(line, row.at(column));
+        }
+        line += QLatin1String("\r\n");
+        out += line.toUtf8();
+    });
+    return out.finish();
 }

@@ -71,28 +71,72 @@ QStringList ReportExporter::rowTexts(const ReportTable &table, const QVariantLis
     return texts;
 }
 
-QList<QStringList> ReportExporter::shownRows(const ReportTable &table)
+void ReportExporter::forEachShownRow(const ReportTable &table,
+                                     const std::function<void(RowKind kind, const QStringList &texts)> &visit)
 {
-    QList<QStringList> rows;
-    rows.reserve(table.rows.size() + 2);
     QStringList captions;
     for (const ReportColumn &column : table.columns)
         captions << column.caption;
-    rows << captions;
+    visit(RowKind::Captions, captions);
     for (const QVariantList &values : table.rows)
-        rows << rowTexts(table, values, false);
+        visit(RowKind::Body, rowTexts(table, values, false));
     if (table.hasFooter)
-        rows << rowTexts(table, table.footerValues(), true);
-    return rows;
+        visit(RowKind::Footer, rowTexts(table, table.footerValues(), true));
+}
+
+namespace {
+constexpr qsizetype OutputPiece = 1 << 20;
+}
+
+ReportExporter::Output::Output(ReportExporter &exporter, QIODevice &device)
+    : m_exporter(exporter)
+    , m_device(device)
+{
+    m_buffer.reserve(OutputPiece + 4096);
+}
+
+ReportExporter::Output &ReportExporter::Output::operator+=(const QByteArray &bytes)
+{
+    m_buffer += bytes;
+    if (m_buffer.size() >= OutputPiece)
+        flush();
+    return *this;
+}
+
+ReportExporter::Output &ReportExporter::Output::operator+=(const char *bytes)
+{
+    m_buffer += bytes;
+    if (m_buffer.size() >= OutputPiece)
+        flush();
+    return *this;
+}
+
+ReportExporter::Output &ReportExporter::Output::operator+=(char byte)
+{
+    m_buffer += byte;
+    return *this;
+}
+
+void ReportExporter::Output::flush()
+{
+    if (m_ok && !m_buffer.isEmpty())
+        m_ok = m_exporter.writeData(m_device, m_buffer);
+    m_buffer.clear();
+}
+
+bool ReportExporter::Output::finish()
+{
+    flush();
+    return m_ok;
 }
 
 QList<int> ReportExporter::textWidths(const ReportTable &table)
 {
     QList<int> widths(table.columns.size(), 0);
-    for (const QStringList &row : shownRows(table)) {
+    forEachShownRow(table, [&widths](RowKind, const QStringList &row) {
         for (int column = 0; column < widths.size(); ++column)
             widths[column] = std::max(widths.at(column), ExcelTextWidth(row.value(column)));
-    }
+    });
     return widths;
 }
 

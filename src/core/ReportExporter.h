@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class ExcelSheetWriter;
@@ -48,8 +49,30 @@ protected:
 
     // The texts of one row as the grid shows them; the footer's fixed text stays as it is.
     static QStringList rowTexts(const ReportTable &table, const QVariantList &values, bool footer);
-    // Captions, every row and the footer row (when there is one), as texts.
-    static QList<QStringList> shownRows(const ReportTable &table);
+    // Calls `visit` with the captions, then every row, then the footer row (when there is one), as
+    // texts, one row at a time, so a big table is never held twice.
+    enum class RowKind { Captions, Body, Footer };
+    static void forEachShownRow(const ReportTable &table,
+                                const std::function<void(RowKind kind, const QStringList &texts)> &visit);
+
+    // Collects bytes and hands them to the device in large pieces; the first failure is kept.
+    class Output
+    {
+    public:
+        Output(ReportExporter &exporter, QIODevice &device);
+        Output &operator+=(const QByteArray &bytes);
+        Output &operator+=(const char *bytes);
+        Output &operator+=(char byte);
+        // Writes what is left; false (with the exporter's error set) when any write failed.
+        bool finish();
+
+    private:
+        void flush();
+        ReportExporter &m_exporter;
+        QIODevice &m_device;
+        QByteArray m_buffer;
+        bool m_ok = true;
+    };
     // Per column the width of its widest shown text, caption included (see ExcelTextWidth).
     static QList<int> textWidths(const ReportTable &table);
     static SheetCell sheetCell(const QVariant &value, const ReportColumn &column, bool footer);

@@ -58,7 +58,6 @@ QByteArray rtfText(const QString &text)
 bool ReportRtfExporter::exportTo(QIODevice &device, const ReportTable &table)
 {
     setErrorString({});
-    const QList<QStringList> rows = shownRows(table);
 
     // Columns as wide as their widest text; a table too wide for a portrait page turns the page,
     // and one too wide even then is narrowed to fit (its texts wrap).
@@ -89,33 +88,46 @@ bool ReportRtfExporter::exportTo(QIODevice &device, const ReportTable &table)
     rtf += "\\margl" + QByteArray::number(Margin) + "\\margr" + QByteArray::number(Margin) + "\\margt"
          + QByteArray::number(Margin) + "\\margb" + QByteArray::number(Margin) + "\n";
 
-    const qsizetype footerRow = table.hasFooter ? rows.size() - 1 : -1;
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        const bool header = row == 0;
-        const bool footer = row == footerRow;
-        rtf += "\\trowd\\trgaph" + QByteArray::number(CellPadding) + "\\trleft0";
-        if (header)
-            rtf += "\\trhdr"; // repeated at the top of every page
-        rtf += '\n';
+    // Every row of a kind starts alike: its cell definitions are made once.
+    const auto rowStart = [&](RowKind kind) {
+        QByteArray start = "\\trowd\\trgaph" + QByteArray::number(CellPadding) + "\\trleft0";
+        if (kind == RowKind::Captions)
+            start += "\\trhdr"; // repeated at the top of every page
+        start += '\n';
         int right = 0;
         for (int width : widths) {
             right += width;
-            rtf += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                   "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
-            if (footer)
-                rtf += "\\clcbpat1";
-            rtf += "\\cellx" + QByteArray::number(right) + '\n';
+            start += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
+                     "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+            if (kind == RowKind::Footer)
+                start += "\\clcbpat1";
+            start += "\\cellx" + QByteArray::number(right) + '\n';
         }
-        for (int column = 0; column < table.columns.size(); ++column) {
-            rtf += "\\pard\\intbl\\plain\\f0\\fs20";
-            if (header)
-                rtf += "\\qc\\b";
-            else if (isNumeric(table.columns.at(column).type))
-                rtf += "\\qr";
-            rtf += ' ' + rtfText(rows.at(row).value(column)) + "\\cell\n";
-        }
-        rtf += "\\row\n";
+        return start;
+    };
+    const QByteArray starts[] = {rowStart(RowKind::Captions), rowStart(RowKind::Body), rowStart(RowKind::Footer)};
+    QList<QByteArray> captionCell;
+    QList<QByteArray> dataCell;
+    for (const ReportColumn &column : table.columns) {
+        captionCell << QByteArray("\\pard\\intbl\\plain\\f0\\fs20\\qc\\b ");
+        dataCell << (isNumeric(column.type) ? QByteArray("\\pard\\intbl\\plain\\f0\\fs20\\qr ")
+                                            : QByteArray("\\pard\\intbl\\plain\\f0\\fs20 "));
     }
-    rtf += "\\pard\\plain\\par\n}\n";
-    return writeData(device, rtf);
+
+    Output out(*this, device);
+    out += rtf;
+    QByteArray line;
+    forEachShownRow(table, [&](RowKind kind, const QStringList &row) {
+        line = starts[int(kind)];
+        const QList<QByteArray> &cells = kind == RowKind::Captions ? captionCell : dataCell;
+        for (int column = 0; column < table.columns.size(); ++column) {
+            line += cells.at(column);
+            line += rtfText(row.value(column));
+            line += "\\cell\n";
+        }
+        line += "\\row\n";
+        out += line;
+    });
+    out += "\\pard\\plain\\par\n}\n";
+    return out.finish();
 }

@@ -3,16 +3,25 @@
 bool ReportTextExporter::exportTo(QIODevice &device, const ReportTable &table)
 {
     setErrorString({});
-    QString text;
-    for (QStringList row : shownRows(table)) {
-        for (QString &value : row) {
+    Output out(*this, device);
+    out += "\xEF\xBB\xBF";
+    QString line;
+    forEachShownRow(table, [&](RowKind, const QStringList &row) {
+        line.clear();
+        for (qsizetype column = 0; column < row.size(); ++column) {
+            if (column > 0)
+                line += u'\t';
+            // A tab or line break inside a text would start a new field or record.
+            QString value = row.at(column);
             value.replace(QLatin1String("\r\n"), QLatin1String(" "));
             for (QChar &c : value) {
                 if (c == u'\t' || c == u'\r' || c == u'\n')
                     c = u' ';
             }
+            line += value;
         }
-        text += row.join(u'\t') + QLatin1String("\r\n");
-    }
-    return writeData(device, QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8());
+        line += QLatin1String("\r\n");
+        out += line.toUtf8();
+    });
+    return out.finish();
 }

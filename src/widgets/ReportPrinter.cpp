@@ -70,20 +70,20 @@ public:
         return widest;
     }
 
-    // Whole lines only, so a cell never cuts a line in half.
-    qreal height(const QString &text, qreal width) const
+    // Whole lines only, so a cell never cuts a line in half. `natural` is naturalWidth(text).
+    qreal height(const QString &text, qreal natural, qreal width) const
     {
-        if (fitsOnOneLine(text, width))
+        if (fitsOnOneLine(text, natural, width))
             return lineHeight();
         QTextLayout layout(text, m_font, m_device);
         return lay(layout, width, Qt::AlignLeft);
     }
 
-    void draw(QPainter &painter, const QRectF &area, const QString &text, Qt::Alignment alignment) const
+    void draw(QPainter &painter, const QRectF &area, const QString &text, qreal natural, Qt::Alignment alignment) const
     {
         if (text.isEmpty())
             return;
-        if (fitsOnOneLine(text, area.width())) {
+        if (fitsOnOneLine(text, natural, area.width())) {
             painter.drawText(area, int(alignment) | Qt::AlignVCenter | Qt::TextSingleLine, text);
             return;
         }
@@ -97,9 +97,9 @@ public:
     }
 
 private:
-    bool fitsOnOneLine(const QString &text, qreal width) const
+    static bool fitsOnOneLine(const QString &text, qreal natural, qreal width)
     {
-        return !text.contains(QChar::LineSeparator) && m_metrics.horizontalAdvance(text) <= width;
+        return !text.contains(QChar::LineSeparator) && natural <= width;
     }
 
     // Breaks the text into lines of the width, at word boundaries where it can and anywhere
@@ -198,19 +198,33 @@ int ReportPrinter::paint(QPainter &painter, const QSizeF &pageSize, const std::f
     const QFont pageFont = koreanFont(QStringLiteral("굴림"), 9);
     const CellText cells(gridFont, device);
 
-    // Every cell's text, and what each column needs to show its texts on one line.
+    // Every cell's text with the width it needs on one line, each measured once; and what each
+    // column needs to show its texts on one line.
     const QList<ReportColumn> &columns = m_table.columns;
     const int columnCount = int(columns.size());
-    QStringList header;
-    QList<QStringList> body;
-    body.reserve(m_table.rows.size() + 1);
+    struct Row
+    {
+        QStringList texts;
+        QList<qreal> natural;
+    };
+    const auto measured = [&cells](QStringList texts) {
+        Row row{std::move(texts), {}};
+        row.natural.reserve(row.texts.size());
+        for (const QString &text : std::as_const(row.texts))
+            row.natural << cells.naturalWidth(text);
+        return row;
+    };
+    QStringList captions;
     for (const ReportColumn &column : columns)
-        header << cellText(column.caption, ReportColumn::Type::Text);
+        captions << cellText(column.caption, ReportColumn::Type::Text);
+    const Row header = measured(captions);
+    QList<Row> body;
+    body.reserve(m_table.rows.size() + 1);
     const auto addRow = [&](const QVariantList &values) {
         QStringList texts;
         for (int c = 0; c < columnCount; ++c)
             texts << cellText(values.value(c), columns.at(c).type);
-        body << texts;
+        body << measured(std::move(texts));
     };
     for (const QVariantList &row : m_table.rows)
         addRow(row);
@@ -222,9 +236,9 @@ int ReportPrinter::paint(QPainter &painter, const QSizeF &pageSize, const std::f
     QList<qreal> floors(columnCount, 0);
     const qreal wideCharacter = cells.naturalWidth(QStringLiteral("가"));
     for (int c = 0; c < columnCount; ++c) {
-        qreal widest = cells.naturalWidth(header.at(c));
-        for (const QStringList &texts : std::as_const(body))
-            widest = std::max(widest, cells.naturalWidth(texts.at(c)));
+        qreal widest = header.natural.at(c);
+        for (const Row &row : std::as_const(body))
+            widest = std::max(widest, row.natural.at(c));
         widths[c] = widest + slack + 2 * padX;
         floors[c] = std::min(widths.at(c), wideCharacter + 2 * padX);
     }
@@ -245,10 +259,10 @@ int ReportPrinter::paint(QPainter &painter, const QSizeF &pageSize, const std::f
         painter.setWorldTransform(transform);
     };
 
-    const auto rowHeight = [&](const QStringList &texts) {
+    const auto rowHeight = [&](const Row &row) {
         qreal tallest = cells.lineHeight();
         for (int c = 0; c < columnCount; ++c)
-            tallest = std::max(tallest, cells.height(texts.at(c), widths.at(c) - 2 * padX));
+            tallest = std::max(tallest, cells.height(row.texts.at(c), row.natural.at(c), widths.at(c) - 2 * padX));
         return tallest + 2 * padY;
     };
 
@@ -258,7 +272,7 @@ int ReportPrinter::paint(QPainter &painter, const QSizeF &pageSize, const std::f
 
     QPen line(LineColor);
     line.setWidthF(0.5 * point);
-    const auto drawRow = [&](qreal top, qreal height, const QStringList &texts, const QColor &fill, bool isHeader) {
+    const auto drawRow = [&](qreal top, qreal height, const Row &row, const QColor &fill, bool isHeader) {
         qreal left = 0;
         for (int c = 0; c < columnCount; ++c) {
             const QRectF cell(left, top, widths.at(c), height);
@@ -267,7 +281,7 @@ int ReportPrinter::paint(QPainter &painter, const QSizeF &pageSize, const std::f
             painter.setPen(Qt::black);
             const Qt::Alignment alignment = isHeader ? Qt::AlignHCenter
                                                      : isNumber(columns.at(c).type) ? Qt::AlignRight : Qt::AlignLeft;
-            cells.draw(painter, cell.adjusted(padX, padY, -padX, -padY), texts.at(c), alignment);
+            cells.draw(painter, cell.adjusted(padX, padY, -padX, -padY), row.texts.at(c), row.natural.at(c), alignment);
             painter.setPen(line);
             painter.drawRect(cell);
             left += widths.at(c);
@@ -304,8 +318,8 @@ int ReportPrinter::paint(QPainter &painter, const QSizeF &pageSize, const std::f
         y += headerHeight;
         bool pageHasRows = false;
         for (int r = 0; r < body.size(); ++r) {
-            const QStringList &texts = body.at(r);
-            const qreal height = rowHeight(texts);
+            const Row &row = body.at(r);
+            const qreal height = rowHeight(row);
             if (y + height > bottom && pageHasRows) {
                 drawPageFoot();
                 if (!newPage())
@@ -319,7 +333,7 @@ int ReportPrinter::paint(QPainter &painter, const QSizeF &pageSize, const std::f
             }
             const bool isFooter = hasFooterRow && r == body.size() - 1;
             // A row taller than a whole page is cut at its foot.
-            drawRow(y, std::min(height, std::max(bottom - y, cells.lineHeight())), texts, isFooter ? FooterColor : QColor(), false);
+            drawRow(y, std::min(height, std::max(bottom - y, cells.lineHeight())), row, isFooter ? FooterColor : QColor(), false);
             y += height;
             pageHasRows = true;
         }
