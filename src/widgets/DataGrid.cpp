@@ -1,5 +1,7 @@
 #include "DataGrid.h"
 
+#include "HeaderArrangement.h"
+
 #include "IniFile.h"
 
 #include <QApplication>
@@ -93,62 +95,27 @@ void DataGrid::setRows(const QList<QVariantList> &rows)
 
 GridLayout DataGrid::currentLayout() const
 {
-    GridLayout layout;
     const QList<GridColumn> &columns = m_model->columns();
+    GridLayout layout = HeaderArrangement(
+        *m_header, [&columns](int logical) { return columns.at(logical).field; }, m_shownWidths,
+        [&columns](int logical) { return columns.at(logical).width; });
     const int sortSection = m_header->isSortIndicatorShown() ? m_header->sortIndicatorSection() : -1;
-    for (int visual = 0; visual < m_header->count(); ++visual) {
-        const int logical = m_header->logicalIndex(visual);
-        GridColumnState state;
-        state.field = columns.at(logical).field;
-        state.visible = !m_header->isSectionHidden(logical);
-        state.width = state.visible ? m_header->sectionSize(logical)
-                                    : m_shownWidths.value(logical, columns.at(logical).width);
-        if (logical == sortSection)
+    for (GridColumnState &state : layout.columns) {
+        if (m_model->columnOf(state.field) == sortSection)
             state.sortOrder = m_header->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : 2;
-        layout.columns.append(state);
     }
     return layout;
 }
 
 void DataGrid::applyLayout(const GridLayout &layout)
 {
-    QList<int> named; // logical indexes in the layout's order
-    QList<const GridColumnState *> states;
-    for (const GridColumnState &state : layout.columns) {
-        const int logical = m_model->columnOf(state.field);
-        if (logical < 0 || named.contains(logical))
-            continue;
-        named.append(logical);
-        states.append(&state);
-    }
-
-    QList<bool> hidden(m_header->count());
-    for (int logical = 0; logical < m_header->count(); ++logical)
-        hidden[logical] = m_header->isSectionHidden(logical);
-    for (int i = 0; i < named.size(); ++i)
-        hidden[named.at(i)] = !states.at(i)->visible;
-    if (!hidden.contains(false))
-        hidden.fill(false);
-
-    int sortSection = -1;
-    Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    for (int i = 0; i < named.size(); ++i) {
-        const GridColumnState &state = *states.at(i);
-        const int logical = named.at(i);
-        // A hidden section keeps the new size for when it is shown again.
-        if (state.width >= GridMinColumnWidth && state.width <= GridMaxColumnWidth) {
-            m_header->resizeSection(logical, state.width);
-            m_shownWidths.insert(logical, state.width);
-        }
-        m_header->moveSection(m_header->visualIndex(logical), i);
-        if (sortSection < 0 && (state.sortOrder == 1 || state.sortOrder == 2)) {
-            sortSection = logical;
-            sortOrder = state.sortOrder == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
-        }
-    }
-    for (int logical = 0; logical < hidden.size(); ++logical)
-        m_header->setSectionHidden(logical, hidden.at(logical));
-    m_header->setSortIndicator(sortSection, sortOrder);
+    const QList<HeaderSortMarker> markers = ApplyHeaderArrangement(
+        *m_header, layout, [this](const QString &field) { return m_model->columnOf(field); }, m_shownWidths);
+    // The grid sorts by one column: the first marked one.
+    if (markers.isEmpty())
+        m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        m_header->setSortIndicator(markers.first().logical, markers.first().order);
     m_header->viewport()->update();
 }
 

@@ -1,5 +1,7 @@
 #include "ReportGrid.h"
 
+#include "HeaderArrangement.h"
+
 #include "IniFile.h"
 #include "ReportFilterHeader.h"
 #include "ReportFindDialog.h"
@@ -239,19 +241,16 @@ void ReportGrid::setMessageHandler(std::function<void(const QString &)> handler)
 
 GridLayout ReportGrid::currentLayout() const
 {
-    GridLayout layout;
     const QList<ReportColumn> &columns = m_model->columns();
-    for (int visual = 0; visual < m_header->count(); ++visual) {
-        const int logical = m_header->logicalIndex(visual);
-        GridColumnState state;
-        state.field = columns.at(logical).field;
-        state.visible = !m_header->isSectionHidden(logical);
-        state.width = state.visible ? m_header->sectionSize(logical) : m_shownWidths.value(logical, 0);
+    GridLayout layout = HeaderArrangement(
+        *m_header, [&columns](int logical) { return columns.at(logical).field; }, m_shownWidths,
+        [](int) { return 0; });
+    for (GridColumnState &state : layout.columns) {
+        const int logical = m_model->columnOf(state.field);
         for (const ReportSortKey &key : m_model->sortKeys()) {
             if (key.column == logical)
                 state.sortOrder = key.order == Qt::AscendingOrder ? 1 : 2;
         }
-        layout.columns.append(state);
     }
     return layout;
 }
@@ -263,39 +262,10 @@ void ReportGrid::applyLayout(const GridLayout &layout)
 
 void ReportGrid::applyLayout(const GridLayout &layout, const QStringList &sortPriority)
 {
-    QList<int> named; // logical indexes in the layout's order
-    QList<const GridColumnState *> states;
-    for (const GridColumnState &state : layout.columns) {
-        const int logical = m_model->columnOf(state.field);
-        if (logical < 0 || named.contains(logical))
-            continue;
-        named.append(logical);
-        states.append(&state);
-    }
-
-    QList<bool> hidden(m_header->count());
-    for (int logical = 0; logical < m_header->count(); ++logical)
-        hidden[logical] = m_header->isSectionHidden(logical);
-    for (int i = 0; i < named.size(); ++i)
-        hidden[named.at(i)] = !states.at(i)->visible;
-    if (!hidden.contains(false))
-        hidden.fill(false);
-
     QList<ReportSortKey> keys;
-    for (int i = 0; i < named.size(); ++i) {
-        const GridColumnState &state = *states.at(i);
-        const int logical = named.at(i);
-        // A hidden section keeps the new size for when it is shown again.
-        if (state.width >= GridMinColumnWidth && state.width <= GridMaxColumnWidth) {
-            m_header->resizeSection(logical, state.width);
-            m_shownWidths.insert(logical, state.width);
-        }
-        m_header->moveSection(m_header->visualIndex(logical), i);
-        if (state.sortOrder == 1 || state.sortOrder == 2)
-            keys.append({logical, state.sortOrder == 1 ? Qt::AscendingOrder : Qt::DescendingOrder});
-    }
-    for (int logical = 0; logical < hidden.size(); ++logical)
-        m_header->setSectionHidden(logical, hidden.at(logical));
+    for (const HeaderSortMarker &marker : ApplyHeaderArrangement(
+             *m_header, layout, [this](const QString &field) { return m_model->columnOf(field); }, m_shownWidths))
+        keys.append({marker.logical, marker.order});
     // Keys the priority list names go first, in its order; the others follow in layout order.
     const auto priority = [&](const ReportSortKey &key) {
         const QString &field = m_model->columns().at(key.column).field;
