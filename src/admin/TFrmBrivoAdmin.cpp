@@ -14,7 +14,9 @@
 #include "TFrmCustInfo.h"
 #include "TFrmLogIn.h"
 #include "TFrmAbout.h"
+#include "TFrmBackup.h"
 #include "TFrmLoadCustList.h"
+#include "TFrmLoadVisitData.h"
 #include "TFrmReport.h"
 #include "TFrmTimeSetup.h"
 #include "TFrmUserList.h"
@@ -251,7 +253,10 @@ void TFrmBrivoAdmin::buildMenus()
                 dialog.exec();
                 openRoster();
             });
-    addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), 3);
+    connect(addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), 3), &QAction::triggered, this, [this] {
+        TFrmBackup dialog(m_dm, this);
+        dialog.exec();
+    });
     QMenu *settings = topMenu("N13", QStringLiteral("환경 설정"));
     connect(addItem(settings, "N14", QStringLiteral("급식 시간 설정"), 1), &QAction::triggered, this, [this] {
         TFrmTimeSetup dialog(m_dm, this);
@@ -270,7 +275,7 @@ void TFrmBrivoAdmin::buildMenus()
     addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), 0);
     connect(addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), 0), &QAction::triggered, this,
             &TFrmBrivoAdmin::MenuHorvikHomepageClick);
-    // The windows behind 자료 백업 and the update items come
+    // The windows behind the update items come
     // with their own windows; until then the items keep their rights and do nothing.
 
     PopupMenu = new QMenu(this);
@@ -279,7 +284,11 @@ void TFrmBrivoAdmin::buildMenus()
             &TFrmBrivoAdmin::MenuDeleteVisitClick);
     connect(addItem(PopupMenu, "MenuVisitFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
             &TFrmBrivoAdmin::SaveGridLayouts);
-    addItem(PopupMenu, "MenuAddLogData", QStringLiteral("로그 데이터 적용하기"), 0);
+    connect(addItem(PopupMenu, "MenuAddLogData", QStringLiteral("로그 데이터 적용하기"), 0), &QAction::triggered, this,
+            [this] {
+                TFrmLoadVisitData dialog(m_dm, this);
+                dialog.exec();
+            });
     PopupMenuStatus = new QMenu(this);
     PopupMenuStatus->setObjectName(QStringLiteral("PopupMenuStatus"));
     connect(addItem(PopupMenuStatus, "MenuStatusFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,

@@ -3,6 +3,7 @@
 
 #include "ConnectionParams.h"
 #include "CreationScript.h"
+#include "DatabaseBackup.h"
 #include "DbInfo.h"
 #include "DemoRoster.h"
 #include "FbConnection.h"
@@ -22,6 +23,10 @@
 #include "SiteSettings.h"
 #include "SpreadsheetReader.h"
 #include "TerminationSignals.h"
+#include "ThisComputer.h"
+#include "VisitLog.h"
+#include "VisitLogApply.h"
+#include "VisitLogResults.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,6 +250,101 @@ int Commands::importRoster(const QString &fileName, bool dryRun)
     }
     m_out << "rows\t" << counts.rows << "\tupdated\t" << counts.updated << "\tadded\t" << counts.added
           << "\tdormant\t" << counts.dormant << '\n';
+    return Done;
+}
+
+int Commands::applyLog(const QString &fileName, const QString &resultFile)
+{
+    std::optional<VisitLogResults::Format> format;
+    if (!resultFile.isEmpty()) {
+        format = VisitLogResults::formatOf(resultFile);
+        if (!format)
+            return fail(QStringLiteral("결과 파일은 .xls 또는 .xlsx 파일이어야 합니다: %1").arg(resultFile));
+        // Said before any meal is recorded, not after.
+        const QFileInfo result(resultFile);
+        if (!result.absoluteDir().exists())
+            return fail(QStringLiteral("'%1' 파일을 저장할 수 없습니다. '%2' 폴더가 없습니다.")
+                            .arg(QDir::toNativeSeparators(resultFile), QDir::toNativeSeparators(result.absolutePath())));
+    }
+    QList<VisitLogLine> lines;
+    QString error;
+    if (!VisitLog::readFile(fileName, lines, &error))
+        return fail(error);
+
+    FbConnection db;
+    if (!connect(db))
+        return Failed;
+    std::optional<VisitLogApply> applier;
+    try {
+        applier.emplace(db);
+    } catch (const FbError &failure) {
+        return fail(failure.message());
+    }
+    QStringList verdicts;
+    const VisitLogApply::RunResult run = applier->run(lines, [&](int index, const VisitLogApply::LineResult &line) {
+        const VisitLogLine &logLine = lines[index];
+        verdicts << line.text;
+        m_out << logLine.lineNumber << '\t' << field(logLine.date) << '\t' << field(logLine.time) << '\t'
+              << field(logLine.cardNo) << '\t' << field(line.text) << '\n';
+    });
+    m_out.flush();
+    switch (run.outcome) {
+    case VisitLogApply::Outcome::Finished:
+        break;
+    case VisitLogApply::Outcome::Unparsable:
+        return fail(run.message);
+    case VisitLogApply::Outcome::LostConnection:
+        return fail(QStringLiteral("서버와의 연결이 끊겼습니다. %1").arg(run.message));
+    }
+
+    QStringList totals = {QStringLiteral("합계")};
+    for (int verdict = ckNotSignedUp; verdict <= ckDbError; ++verdict)
+        totals << VisitLog::verdictText(verdict).trimmed() + u'=' + QString::number(run.counts[size_t(verdict)]);
+    m_out << totals.join(QLatin1Char('\t')) << '\n' << Qt::flush;
+
+    if (format && !VisitLogResults::save(resultFile, *format, lines, verdicts, &error))
+        return fail(error);
+    return Done;
+}
+
+int Commands::backup(const QString &folder, bool verify)
+{
+    TDbInfo info;
+    if (!loadServer(info))
+        return Failed;
+    DatabaseBackup backup(DatabaseBackup::serverOf(info, m_alias, isThisComputer(info.Ip())));
+    const auto progress = [this](const QString &line) { m_err << line << '\n' << Qt::flush; };
+    QString file;
+    try {
+        backup.attach();
+        file = backup.backup(folder, progress);
+    } catch (const std::exception &error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+    m_out << file << '\n' << Qt::flush;
+    if (!verify)
+        return Done;
+    const DatabaseBackup::Verification verification = backup.verify(file, progress);
+    if (!verification.passed)
+        return fail(verification.text);
+    m_err << verification.text << '\n' << Qt::flush;
+    return Done;
+}
+
+int Commands::verifyBackup(const QString &fileName)
+{
+    TDbInfo info;
+    if (!loadServer(info))
+        return Failed;
+    DatabaseBackup backup(DatabaseBackup::serverOf(info, m_alias, isThisComputer(info.Ip())));
+    const DatabaseBackup::Verification verification =
+        backup.verify(fileName, [this](const QString &line) { m_err << line << '\n' << Qt::flush; });
+    for (auto it = verification.restored.cbegin(); it != verification.restored.cend(); ++it)
+        m_out << field(it.key()) << '\t' << it.value() << '\n';
+    m_out.flush();
+    if (!verification.passed)
+        return fail(verification.text);
+    m_out << verification.text << '\n' << Qt::flush;
     return Done;
 }
 

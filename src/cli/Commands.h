@@ -53,6 +53,17 @@ public:
     // Replaces the roster with the first sheet of an .xls or .xlsx file, all or nothing, as the
     // console's roster import does; a dry run does everything but the commit.
     int importRoster(const QString &fileName, bool dryRun);
+    // Applies a checker's log file as the console's log-apply window does: per log line its line
+    // number, date, time, card number and verdict text, then "합계" with the count of every verdict.
+    // A run that went through also writes the results into `resultFile` (.xls or .xlsx) when given.
+    // Failed when a line's date or time does not parse or the connection is lost.
+    int applyLog(const QString &fileName, const QString &resultFile);
+    // Has the configured server back the database up into `folder` on its computer: the server's
+    // lines on `err`, the file's path on `out`. With `verify`, the restore check of verifyBackup.
+    int backup(const QString &folder, bool verify);
+    // Restores a backup file on the server's computer into a temporary database and checks it:
+    // the restored row counts per table and the verdict on `out`; Failed when the check fails.
+    int verifyBackup(const QString &fileName);
 
 private:
     bool checkFolder();

@@ -6,6 +6,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -44,6 +45,19 @@ const char *const UsageText =
     "        write a report into FILE (exactly that name): N 0 roster, 1 meals in the period,\n"
     "        2 daily totals, 3 monthly totals, 4 totals per student; FORMAT txt, csv, htm, rtf, xls,\n"
     "        xlsx or pdf; the period defaults to the current month, both days included\n"
+    "  apply-log FILE [--out RESULT.xls|RESULT.xlsx]\n"
+    "        apply a checker station's log file to the meal records, as the console's log-apply\n"
+    "        window does; prints LINE<TAB>DATE<TAB>TIME<TAB>CARDNO<TAB>VERDICT per log line, then\n"
+    "        합계 and VERDICT=COUNT for every verdict. --out also writes the results as a workbook.\n"
+    "        Fails (status 1) on a line whose date or time does not parse, naming the line\n"
+    "  backup DIR [--verify]\n"
+    "        have the database server write a backup into the folder DIR on its computer\n"
+    "        (zelvobrivo_YYMMDD_hhmmss.fbk); the server's lines go to stderr, the file's path to\n"
+    "        stdout. --verify also restores it into a temporary database beside it and checks it\n"
+    "  verify-backup FILE.fbk\n"
+    "        restore a backup file on the server's computer into a temporary database beside it and\n"
+    "        check every row; prints TABLE<TAB>ROWS as restored, then the verdict; status 1 when the\n"
+    "        file is incomplete or the restore fails or ends early\n"
     "  seed-demo\n"
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
@@ -112,7 +126,8 @@ bool hasControlCharacter(const QString &text)
 
 const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("create-db"),
                                  QStringLiteral("check"), QStringLiteral("import-roster"), QStringLiteral("report"),
-                                 QStringLiteral("seed-demo")};
+                                 QStringLiteral("seed-demo"), QStringLiteral("apply-log"), QStringLiteral("backup"),
+                                 QStringLiteral("verify-backup")};
 
 } // namespace
 
@@ -163,6 +178,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption formatOption(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption outOption(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption noticeToOption(QStringLiteral("notice-to"), QString(), QStringLiteral("ADDRESS:PORT"));
+    const QCommandLineOption verifyOption(QStringLiteral("verify"));
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -175,6 +191,10 @@ int main(int argc, char *argv[])
         parser.addOptions({periodOption, noNoticeOption, noticeToOption});
     else if (command == QLatin1String("import-roster"))
         parser.addOption(dryRunOption);
+    else if (command == QLatin1String("apply-log"))
+        parser.addOption(outOption);
+    else if (command == QLatin1String("backup"))
+        parser.addOption(verifyOption);
     else if (command == QLatin1String("report"))
         parser.addOptions({fromOption, toOption, formatOption, outOption});
 
@@ -265,6 +285,23 @@ int main(int argc, char *argv[])
         status = commands.report(numeric ? index : -1, date(fromOption, QDate(today.year(), today.month(), 1)),
                                  date(toOption, QDate(today.year(), today.month(), today.daysInMonth())),
                                  parser.value(formatOption), parser.value(outOption));
+    } else if (command == QLatin1String("apply-log")) {
+        if (positional.size() != 1 || positional.first().isEmpty())
+            return usage(err, QStringLiteral("apply-log takes one log file"));
+        if (parser.isSet(outOption) && parser.value(outOption).isEmpty())
+            return usage(err, QStringLiteral("--out needs a file name"));
+        const QString suffix = QFileInfo(parser.value(outOption)).suffix().toLower();
+        if (parser.isSet(outOption) && suffix != QLatin1String("xls") && suffix != QLatin1String("xlsx"))
+            return usage(err, QStringLiteral("--out takes a file name ending in .xls or .xlsx"));
+        status = commands.applyLog(positional.first(), parser.value(outOption));
+    } else if (command == QLatin1String("backup")) {
+        if (positional.size() != 1 || positional.first().trimmed().isEmpty())
+            return usage(err, QStringLiteral("backup takes one folder on the server's computer"));
+        status = commands.backup(positional.first().trimmed(), parser.isSet(verifyOption));
+    } else if (command == QLatin1String("verify-backup")) {
+        if (positional.size() != 1 || positional.first().isEmpty())
+            return usage(err, QStringLiteral("verify-backup takes one backup file"));
+        status = commands.verifyBackup(positional.first());
     } else if (command == QLatin1String("seed-demo")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("seed-demo takes no argument \"%1\"").arg(positional.first()));

@@ -22,6 +22,8 @@
 #include "TFrmChecker.h"
 #include "TFrmCustInfo.h"
 #include "TFrmLoadCustList.h"
+#include "TFrmBackup.h"
+#include "TFrmLoadVisitData.h"
 #include "TFrmLogIn.h"
 #include "TFrmReport.h"
 #include "TFrmReaderSet.h"
@@ -174,6 +176,12 @@ private:
             window->repMenuChange();
             return window;
         }};
+        m_screens[QStringLiteral("log apply")] = {QStringLiteral("admin-log-apply"), [this] {
+            return std::make_unique<TFrmLoadVisitData>(*m_adminDm);
+        }};
+        m_screens[QStringLiteral("backup")] = {QStringLiteral("admin-backup"), [this] {
+            return std::make_unique<TFrmBackup>(*m_adminDm);
+        }};
         m_screens[QStringLiteral("server settings")] = {QStringLiteral("server-settings"), [this] {
             return std::make_unique<TFrmServerInfo>(m_adminDm->ConfFileName());
         }};
@@ -222,7 +230,7 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *name : {"console", "console, notice port taken", "login", "student editor", "operator list",
-                                 "operator entry", "meal times", "roster import", "about", "report", "server settings", "reader settings", "question box"})
+                                 "operator entry", "meal times", "roster import", "about", "report", "log apply", "backup", "server settings", "reader settings", "question box"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 

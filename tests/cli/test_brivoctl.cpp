@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -138,6 +139,9 @@ private slots:
         row("dry run of another command", {"check", "1", "--dry-run"});
         row("report without format", {"report", "2", "--out", "x.csv"});
         row("report without file", {"report", "2", "--format", "csv"});
+        row("apply-log without file", {"apply-log"});
+        row("apply-log with two files", {"apply-log", "a.log", "b.log"});
+        row("apply-log results of another type", {"apply-log", "a.log", "--out", "result.csv"});
         row("report without number", {"report", "--format", "csv", "--out", "x.csv"});
     }
 
@@ -584,6 +588,114 @@ private slots:
             QVERIFY(!run.err.isEmpty());
         }
         QVERIFY(!QFile::exists(missing));
+    }
+
+    // A station's log applied from the command line: the window's loading, engine and verdicts.
+    void applyLog()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        FbConnection db = TestDatabase::connect(Alias);
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
+        ExecuteStatement(db, QStringLiteral(
+            "INSERT INTO TB_SETUPTIME (TIMEIDNO, MSTIME, METIME, LSTIME, LETIME, DSTIME, DETIME)"
+            " VALUES (1, '07:00:00', '09:00:00', '11:00:00', '14:00:00', '17:00:00', '20:00:00')"));
+        ExecuteStatement(db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, LUNYN, LUNYOIL, DORMANCY)"
+                                            " VALUES (9200, '99200', 'LOG00001', '기록', 1, '월화수목금토일', 0)"));
+        const QString everyMealRow = QStringLiteral("SELECT * FROM TB_SALES ORDER BY SALESIDNO");
+        QTemporaryDir files;
+        const QString log = files.filePath(QStringLiteral("Cardcheck_261214.log"));
+        writeFile(log, "2026-12-14 , 12:00:00 , LOG00001\r\n2026-12-14 , 12:05:00 , LOG00001\r\n\r\n"
+                       "2026-12-14 , 12:06:00 , 9999999999\r\n2026-12-14 , 11:00:00 , LOG00001\r\n");
+        const QString result = files.filePath(QStringLiteral("result.xlsx"));
+
+        // A result file that cannot be written is refused before anything is applied.
+        const QList<QVariantList> before = SelectRows(db, everyMealRow);
+        Run run = brivoctl(dbArgs({"apply-log", log, "--out", files.filePath(QStringLiteral("missing/result.xls"))}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("폴더가 없습니다")), qPrintable(run.err));
+        QCOMPARE(SelectRows(db, everyMealRow), before);
+
+        run = brivoctl(dbArgs({"apply-log", log, "--out", result}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("1\t2026-12-14\t12:00:00\tLOG00001\t정상 저장\n"
+                                         "2\t2026-12-14\t12:05:00\tLOG00001\t중복 이용\n"
+                                         "4\t2026-12-14\t12:06:00\t9999999999\t미등록 카드번호\n"
+                                         "5\t2026-12-14\t11:00:00\tLOG00001\t미신청자\n"
+                                         "합계\t미신청자=1\t이용 요일 위반=0\t중복 이용=1\t미등록 카드번호=1\t정상 저장=1\t오류=0\n"));
+        QFile written(result);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.read(4), QByteArray("PK\x03\x04"));
+        written.close();
+        QCOMPARE(SelectRows(db, QStringLiteral("SELECT SDATE, SYOIL, LUNCH, LUNCHTIME FROM TB_SALES WHERE SCUSTIDNO = 9200")),
+                 (QList<QVariantList>{{QDate(2026, 12, 14), QStringLiteral("월"), 1, QTime(12, 0)}}));
+
+        // Again: nothing is counted twice.
+        run = brivoctl(dbArgs({"apply-log", log}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.startsWith(QStringLiteral("1\t2026-12-14\t12:00:00\tLOG00001\t중복 이용\n")), qPrintable(run.out));
+        QVERIFY2(run.out.endsWith(QStringLiteral("\t중복 이용=2\t미등록 카드번호=1\t정상 저장=0\t오류=0\n")), qPrintable(run.out));
+
+        // A line that does not parse stops the run there, naming the line; no results are written.
+        writeFile(log, "2026-12-14 , 18:00:00 , LOG00001\n2026-12-14 , 18:00 : 05 , LOG00001\n2026-12-15 , 12:00:00 , LOG00001\n");
+        const QString stopped = files.filePath(QStringLiteral("stopped.xls"));
+        run = brivoctl(dbArgs({"apply-log", log, "--out", stopped}));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QStringLiteral("1\t2026-12-14\t18:00:00\tLOG00001\t미신청자\n"));
+        QVERIFY2(run.err.contains(QStringLiteral("2번째 줄의 시간을 읽을 수 없습니다: '18:00 : 05'")), qPrintable(run.err));
+        QVERIFY(!QFile::exists(stopped));
+
+        run = brivoctl(dbArgs({"apply-log", files.filePath(QStringLiteral("none.log"))}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("파일을 열 수 없습니다")), qPrintable(run.err));
+
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SALES WHERE SCUSTIDNO = 9200"));
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = 9200"));
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
+    }
+
+    // A backup written by the server, checked by restoring it, and the same check on the file alone.
+    // Damaged files are restored only on a private server (test_backupprivate).
+    void backupAndVerify()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        QTemporaryDir folders;
+        QFile::setPermissions(folders.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        const QString folder = folders.filePath(QStringLiteral("backups"));
+        Run run = brivoctl(dbArgs({"backup", folder, "--verify"}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QStringList written = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1/zbtest_cli_\\d{6}_\\d{6}\\.fbk$").arg(QRegularExpression::escape(folder)))
+                     .match(written.first()).hasMatch(), qPrintable(written.first()));
+        QVERIFY(QFileInfo(written.first()).size() > 0);
+        QVERIFY(run.err.contains(QStringLiteral("gbak:")));
+        QVERIFY2(run.err.contains(QStringLiteral("검증 완료: 학생 ")), qPrintable(run.err));
+
+        run = brivoctl(dbArgs({"verify-backup", written.first()}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.last().startsWith(QStringLiteral("검증 완료: 학생 ")), qPrintable(run.out));
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^TB_CUSTOMER\\t\\d+$"))).size() == 1, qPrintable(run.out));
+
+        const struct {
+            QStringList arguments;
+            int status;
+            QString message;
+        } failures[] = {
+            {{"verify-backup", folders.filePath(QStringLiteral("none.fbk"))}, 1, QStringLiteral("읽을 수 없습니다")},
+            {{"backup", folders.filePath(QStringLiteral("missing/child"))}, 1, QStringLiteral("폴더를 만들 수 없습니다")},
+            {{"backup"}, 2, QStringLiteral("backup takes one folder")},
+            {{"verify-backup"}, 2, QStringLiteral("verify-backup takes one backup file")},
+        };
+        for (const auto &failure : failures) {
+            run = brivoctl(dbArgs(failure.arguments));
+            QCOMPARE(run.exitCode, failure.status);
+            QVERIFY2(run.err.contains(failure.message), qPrintable(run.err));
+            QVERIFY(!run.out.contains(QStringLiteral("검증 완료")));
+        }
     }
 
     // The console's import from the command line: the same rules and the one transaction.

@@ -1,0 +1,189 @@
+#include "TFrmBackup.h"
+
+#include "DatabaseBackup.h"
+#include "FbError.h"
+#include "IniFile.h"
+#include "TDm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TFrmBackup::Hooks &hooks()
+{
+    static TFrmBackup::Hooks hooks;
+    return hooks;
+}
+
+const QString Section = QStringLiteral("BACKUPPATH");
+const QString Key = QStringLiteral("PATH");
+const QString FinishedLine = QStringLiteral("백업 완료 -----------------------------");
+
+// While the server works, the window repaints this often.
+constexpr int RepaintIntervalMs = 50;
+
+// The alias of the program's connection string "host/port:alias".
+QString aliasOf(const QString &connectionString)
+{
+    return connectionString.mid(connectionString.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
+} // namespace
+
+void TFrmBackup::setHooks(Hooks newHooks)
+{
+    hooks() = std::move(newHooks);
+}
+
+TFrmBackup::TFrmBackup(TDm &dm, QWidget *parent)
+    : QDialog(parent)
+    , m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmBackup"));
+    setWindowTitle(QStringLiteral("데이터 백업 하기"));
+    resize(640, 480);
+
+    edtPath = new QLineEdit(this);
+    edtPath->setObjectName(QStringLiteral("edtPath"));
+    edtPath->setPlaceholderText(QStringLiteral("저장할 경로를 입력하세요"));
+    btnFolder1 = new QPushButton(QStringLiteral("지정"), this);
+    btnFolder1->setObjectName(QStringLiteral("btnFolder1"));
+    btnBackup = new QPushButton(QStringLiteral("백업"), this);
+    btnBackup->setObjectName(QStringLiteral("btnBackup"));
+    Log = new QPlainTextEdit(this);
+    Log->setObjectName(QStringLiteral("Log"));
+    Log->setReadOnly(true);
+    Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(edtPath, 1);
+    top->addWidget(btnFolder1);
+    top->addWidget(btnBackup);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Log, 1);
+
+    connect(btnFolder1, &QPushButton::clicked, this, &TFrmBackup::btnFolder1Click);
+    connect(btnBackup, &QPushButton::clicked, this, &TFrmBackup::btnBackupClick);
+}
+
+TFrmBackup::~TFrmBackup() = default;
+
+bool TFrmBackup::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QDialog::event(event);
+}
+
+// The remembered folder, read when the window first becomes active: a later activation (back from
+// the folder chooser) must not undo what the operator chose or typed.
+void TFrmBackup::FormActivate()
+{
+    if (m_folderRead)
+        return;
+    m_folderRead = true;
+    edtPath->setText(IniFile(m_dm.IniFileName()).readString(Section, Key));
+}
+
+void TFrmBackup::btnFolder1Click()
+{
+    QString folder;
+    if (hooks().chooseFolder)
+        folder = hooks().chooseFolder(edtPath->text());
+    else
+        folder = QFileDialog::getExistingDirectory(this, QStringLiteral("폴더 선택"), edtPath->text());
+    if (!folder.isEmpty())
+        edtPath->setText(folder);
+}
+
+void TFrmBackup::btnBackupClick()
+{
+    RunBackup();
+}
+
+void TFrmBackup::RunBackup()
+{
+    if (m_busy)
+        return;
+    // The folder as it stood when the run began is the one used and remembered.
+    const QString typed = edtPath->text();
+    const QString folder = typed.trimmed();
+    if (folder.isEmpty()) {
+        showMessage(QMessageBox::Critical, QStringLiteral("오류"), QStringLiteral("서버 컴퓨터의 저장할 위치를 입력하세요."));
+        return;
+    }
+    m_busy = true;
+    m_dm.Database().close();
+
+    auto backup = std::make_unique<DatabaseBackup>(
+        DatabaseBackup::serverOf(m_dm.DbInfo(), aliasOf(m_dm.connectionString()), m_dm.isServerComputer()),
+        hooks().clock);
+    Log->clear();
+    try {
+        backup->attach();
+    } catch (const FbError &error) {
+        // No attachment: the folder is not stored and "백업" stays enabled.
+        m_dm.ConnectDatabase();
+        m_busy = false;
+        showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), error.message());
+        return;
+    }
+    m_backup = std::move(backup);
+    BackupServiceAttach();
+
+    const auto notify = [this](const QString &line) { BackupServiceTextNotify(line); };
+    try {
+        const QString file = m_backup->backup(folder, notify);
+        const DatabaseBackup::Verification verification = m_backup->verify(file, notify);
+        BackupServiceTextNotify(verification.text);
+        if (verification.passed)
+            BackupServiceTextNotify(FinishedLine);
+    } catch (const std::exception &error) {
+        BackupServiceTextNotify(QStringLiteral("Error : ") + QString::fromUtf8(error.what()));
+    }
+
+    m_dm.ConnectDatabase();
+    IniFile::writeValue(m_dm.IniFileName(), Section, Key, typed);
+    m_busy = false;
+}
+
+void TFrmBackup::BackupServiceAttach()
+{
+    btnBackup->setEnabled(false);
+}
+
+void TFrmBackup::BackupServiceTextNotify(const QString &line)
+{
+    Log->appendPlainText(line);
+    // Input stays queued, so nothing starts a second run meanwhile; painting goes on.
+    if (!m_repaint.isValid() || m_repaint.elapsed() >= RepaintIntervalMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_repaint.start();
+    }
+}
+
+void TFrmBackup::closeEvent(QCloseEvent *event)
+{
+    if (m_busy)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TFrmBackup::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
+{
+    if (hooks().message) {
+        hooks().message(icon, caption, text);
+        return;
+    }
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    box.exec();
+}

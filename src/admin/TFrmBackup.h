@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+
+#include <functional>
+#include <memory>
+
+class DatabaseBackup;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TDm;
+
+// The window in which an operator has the database server back the database up into a folder on
+// the server computer. The server's progress lines fill the memo; the new file is then restored
+// once into a temporary database and checked, and only a backup that passed is reported complete.
+// One run per window: after the service has attached, "백업" stays disabled.
+class TFrmBackup : public QDialog
+{
+    Q_OBJECT
+
+public:
+    struct Hooks
+    {
+        // The folder chooser, given the current folder; empty text: cancelled.
+        std::function<QString(const QString &)> chooseFolder;
+        // Message boxes (icon, caption, text); empty: QMessageBox.
+        std::function<void(QMessageBox::Icon, const QString &, const QString &)> message;
+        // The moment a run starts; empty: now.
+        std::function<QDateTime()> clock;
+    };
+    // For every window of this kind; tests answer the chooser, capture the boxes, fix the clock.
+    static void setHooks(Hooks hooks);
+
+    explicit TFrmBackup(TDm &dm, QWidget *parent = nullptr);
+    ~TFrmBackup() override;
+
+    void FormActivate();
+    void btnFolder1Click();
+    void btnBackupClick();
+    void RunBackup();
+    void BackupServiceAttach();
+    void BackupServiceTextNotify(const QString &line);
+
+    QLineEdit *edtPath = nullptr;
+    QPushButton *btnFolder1 = nullptr;
+    QPushButton *btnBackup = nullptr;
+    QPlainTextEdit *Log = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
+
+    TDm &m_dm;
+    std::unique_ptr<DatabaseBackup> m_backup; // attached until the window is freed
+    QElapsedTimer m_repaint;
+    bool m_folderRead = false;
+    bool m_busy = false;
+};
