@@ -27,14 +27,12 @@ const QString Key = QStringLiteral("PATH");
 const QString FinishedLine = QStringLiteral("백업 완료 -----------------------------");
 
 // While the server works, the window repaints this often.
-constexpr int RepaintIntervalMs = 50;
 
 // The alias of the program's connection string "host/port:alias".
 QString aliasOf(const QString &connectionString)
 {
     return connectionString.mid(connectionString.lastIndexOf(QLatin1Char(':')) + 1);
 }
-
 } // namespace
 
 void TFrmBackup::setHooks(Hooks newHooks)
@@ -43,7 +41,7 @@ void TFrmBackup::setHooks(Hooks newHooks)
 }
 
 TFrmBackup::TFrmBackup(TDm &dm, QWidget *parent)
-    : QDialog(parent)
+    : LongRunDialog(parent)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmBackup"));
@@ -80,7 +78,7 @@ bool TFrmBackup::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
-    return QDialog::event(event);
+    return LongRunDialog::event(event);
 }
 
 // The remembered folder, read when the window first becomes active: a later activation (back from
@@ -111,7 +109,7 @@ void TFrmBackup::btnBackupClick()
 
 void TFrmBackup::RunBackup()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     // The folder as it stood when the run began is the one used and remembered.
     const QString typed = edtPath->text();
@@ -120,7 +118,7 @@ void TFrmBackup::RunBackup()
         showMessage(QMessageBox::Critical, QStringLiteral("오류"), QStringLiteral("서버 컴퓨터의 저장할 위치를 입력하세요."));
         return;
     }
-    m_busy = true;
+    setBusy(true);
     m_dm.Database().close();
 
     auto backup = std::make_unique<DatabaseBackup>(
@@ -132,7 +130,7 @@ void TFrmBackup::RunBackup()
     } catch (const FbError &error) {
         // No attachment: the folder is not stored and "백업" stays enabled.
         m_dm.ConnectDatabase();
-        m_busy = false;
+        setBusy(false);
         showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), error.message());
         return;
     }
@@ -152,7 +150,7 @@ void TFrmBackup::RunBackup()
 
     m_dm.ConnectDatabase();
     IniFile::writeValue(m_dm.IniFileName(), Section, Key, typed);
-    m_busy = false;
+    setBusy(false);
 }
 
 void TFrmBackup::BackupServiceAttach()
@@ -163,19 +161,7 @@ void TFrmBackup::BackupServiceAttach()
 void TFrmBackup::BackupServiceTextNotify(const QString &line)
 {
     Log->appendPlainText(line);
-    // Input stays queued, so nothing starts a second run meanwhile; painting goes on.
-    if (!m_repaint.isValid() || m_repaint.elapsed() >= RepaintIntervalMs) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_repaint.start();
-    }
-}
-
-void TFrmBackup::closeEvent(QCloseEvent *event)
-{
-    if (m_busy)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    keepPainting();
 }
 
 void TFrmBackup::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)

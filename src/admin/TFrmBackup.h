@@ -1,8 +1,8 @@
 #pragma once
 
+#include "LongRunDialog.h"
+
 #include <QDateTime>
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QMessageBox>
 
 #include <functional>
@@ -18,7 +18,7 @@ class TDm;
 // the server computer. The server's progress lines fill the memo; the new file is then restored
 // once into a temporary database and checked, and only a backup that passed is reported complete.
 // One run per window: after the service has attached, "백업" stays disabled.
-class TFrmBackup : public QDialog
+class TFrmBackup : public LongRunDialog
 {
     Q_OBJECT
 
@@ -52,14 +52,11 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
 
     TDm &m_dm;
     std::unique_ptr<DatabaseBackup> m_backup; // attached until the window is freed
-    QElapsedTimer m_repaint;
     bool m_folderRead = false;
-    bool m_busy = false;
 };

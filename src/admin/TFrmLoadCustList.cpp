@@ -26,25 +26,6 @@ TFrmLoadCustList::Hooks &hooks()
     static TFrmLoadCustList::Hooks hooks;
     return hooks;
 }
-
-// Long steps hand the event loop this much time now and then, so the window repaints.
-constexpr int RepaintIntervalMs = 50;
-
-// Marks the window busy for the length of a step.
-class BusyScope
-{
-public:
-    explicit BusyScope(bool &busy)
-        : m_busy(busy)
-    {
-        m_busy = true;
-    }
-    ~BusyScope() { m_busy = false; }
-
-private:
-    bool &m_busy;
-};
-
 } // namespace
 
 void TFrmLoadCustList::setHooks(Hooks newHooks)
@@ -53,7 +34,7 @@ void TFrmLoadCustList::setHooks(Hooks newHooks)
 }
 
 TFrmLoadCustList::TFrmLoadCustList(TDm &dm, QWidget *parent)
-    : QDialog(parent)
+    : LongRunDialog(parent)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmLoadCustList"));
@@ -126,7 +107,7 @@ void TFrmLoadCustList::btnReadClick()
 
 bool TFrmLoadCustList::readFile(const QString &path)
 {
-    BusyScope busy(m_busy);
+    Busy busy(*this);
     setWindowTitle(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     btnSave->setEnabled(false);
     setProgress(0, 1);
@@ -150,7 +131,7 @@ void TFrmLoadCustList::btnSaveClick()
 {
     // Stays off until the next read, whatever the outcome.
     btnSave->setEnabled(false);
-    BusyScope busy(m_busy);
+    Busy busy(*this);
     QList<StagedStudent> staged;
     if (!GridToStaging(staged) || staged.isEmpty())
         return;
@@ -196,19 +177,7 @@ void TFrmLoadCustList::setProgress(int position, int maximum)
 {
     ProgressBar->setMaximum(qMax(1, maximum));
     ProgressBar->setValue(qBound(0, position, ProgressBar->maximum()));
-    // Input stays queued, so nothing can start a second step meanwhile; painting and timers run.
-    if (!m_repaint.isValid() || m_repaint.elapsed() >= RepaintIntervalMs || position >= maximum) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_repaint.start();
-    }
-}
-
-void TFrmLoadCustList::closeEvent(QCloseEvent *event)
-{
-    if (m_busy)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    keepPainting(position >= maximum);
 }
 
 void TFrmLoadCustList::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "LongRunDialog.h"
 #include "RosterStaging.h"
 
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QMessageBox>
 
 #include <functional>
@@ -18,7 +17,7 @@ class TDm;
 // The modal window in which a grade-1 operator replaces the meal roster from a spreadsheet: "읽기"
 // reads a file's first sheet into an editable grid, "적용" stages the grid's rows by the cell rules
 // and imports them, all or nothing. The main window re-reads its roster when this one closes.
-class TFrmLoadCustList : public QDialog
+class TFrmLoadCustList : public LongRunDialog
 {
     Q_OBJECT
 
@@ -49,7 +48,6 @@ public:
     QTableView *AdvStringGrid = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -60,6 +58,4 @@ private:
 
     TDm &m_dm;
     SheetTableModel *m_sheet = nullptr;
-    QElapsedTimer m_repaint; // the window is repainted this often while a long step runs
-    bool m_busy = false;     // reading or applying: the window cannot be closed
 };

@@ -26,7 +26,6 @@ TFrmLoadVisitData::Hooks &hooks()
 }
 
 // A long run hands the event loop this much time now and then, so the window repaints.
-constexpr int RepaintIntervalMs = 50;
 
 constexpr int Columns = 4; // date, time, card number, verdict
 constexpr int VerdictColumn = 3;
@@ -34,27 +33,12 @@ constexpr int VerdictColumn = 3;
 constexpr std::array<VisitLogResults::Format, 2> SaveFormats = {VisitLogResults::Format::Xls,
                                                                 VisitLogResults::Format::Xlsx};
 
-class BusyScope
-{
-public:
-    explicit BusyScope(bool &busy)
-        : m_busy(busy)
-    {
-        m_busy = true;
-    }
-    ~BusyScope() { m_busy = false; }
-
-private:
-    bool &m_busy;
-};
-
 QTableWidgetItem *cell(const QString &text)
 {
     auto *item = new QTableWidgetItem(text);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     return item;
 }
-
 } // namespace
 
 void TFrmLoadVisitData::setHooks(Hooks newHooks)
@@ -68,7 +52,7 @@ QStringList TFrmLoadVisitData::saveFilters()
 }
 
 TFrmLoadVisitData::TFrmLoadVisitData(TDm &dm, QWidget *parent)
-    : QDialog(parent)
+    : LongRunDialog(parent)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmLoadVisitData"));
@@ -184,9 +168,9 @@ bool TFrmLoadVisitData::loadFile(const QString &path)
 
 void TFrmLoadVisitData::btnApplyClick()
 {
-    if (!m_apply || m_busy)
+    if (!m_apply || isBusy())
         return;
-    BusyScope busy(m_busy);
+    Busy busy(*this);
     const bool saveWasEnabled = btnSave->isEnabled();
     btnOpen->setEnabled(false);
     btnApply->setEnabled(false);
@@ -197,7 +181,6 @@ void TFrmLoadVisitData::btnApplyClick()
     // Counted in lines done: a range of 0 to 0 would turn the bar into a busy indicator.
     ProgressBar->setRange(0, qMax(1, int(m_lines.size())));
     ProgressBar->setValue(0);
-    m_repaint.invalidate();
 
     const VisitLogApply::RunResult run = m_apply->run(
         m_lines, [this](int row, const VisitLogApply::LineResult &line) { setVerdict(row, line.text); },
@@ -273,19 +256,7 @@ void TFrmLoadVisitData::setVerdict(int row, const QString &text)
 void TFrmLoadVisitData::setProgress(int position)
 {
     ProgressBar->setValue(qBound(0, position, ProgressBar->maximum()));
-    // Input stays queued, so nothing can start a second run meanwhile; painting and timers go on.
-    if (!m_repaint.isValid() || m_repaint.elapsed() >= RepaintIntervalMs || position >= ProgressBar->maximum()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_repaint.start();
-    }
-}
-
-void TFrmLoadVisitData::closeEvent(QCloseEvent *event)
-{
-    if (m_busy)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
+    keepPainting(position >= ProgressBar->maximum());
 }
 
 void TFrmLoadVisitData::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)

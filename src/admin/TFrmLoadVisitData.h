@@ -1,9 +1,8 @@
 #pragma once
 
+#include "LongRunDialog.h"
 #include "VisitLog.h"
 
-#include <QDialog>
-#include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QStringList>
@@ -21,7 +20,7 @@ class VisitLogApply;
 // log's card lines into the grid, "적용하기" runs each through the meal check at the line's date
 // and time and writes its verdict beside it, "결과 저장" saves the grid with the verdicts as .xls
 // or .xlsx. The meal windows are read once, when the window is created.
-class TFrmLoadVisitData : public QDialog
+class TFrmLoadVisitData : public LongRunDialog
 {
     Q_OBJECT
 
@@ -60,7 +59,6 @@ public:
     QProgressBar *ProgressBar = nullptr;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
@@ -72,6 +70,4 @@ private:
     TDm &m_dm;
     std::unique_ptr<VisitLogApply> m_apply; // none when the meal windows could not be read
     QList<VisitLogLine> m_lines;
-    QElapsedTimer m_repaint; // the window is repainted this often while a run goes on
-    bool m_busy = false;     // applying: the window cannot be closed
 };

@@ -8,11 +8,9 @@
 #include "ReportTextExporter.h"
 #include "ReportXlsExporter.h"
 #include "ReportXlsxExporter.h"
+#include "WholeFileWrite.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -301,28 +299,13 @@ QString ReportFileName(const QString &chosen, ReportExporter::Format format)
 
 bool ExportReportFile(const QString &fileName, ReportExporter &exporter, const ReportTable &table, QString *error)
 {
-    const QString shown = QDir::toNativeSeparators(fileName);
-    auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-
-    const QFileInfo info(fileName);
-    if (!info.absoluteDir().exists())
-        return fail(QStringLiteral("'%1' 파일을 저장할 수 없습니다. '%2' 폴더가 없습니다.")
-                        .arg(shown, QDir::toNativeSeparators(info.absolutePath())));
-    if (info.isDir())
-        return fail(QStringLiteral("'%1'은(는) 폴더입니다. 파일 이름을 지정하십시오.").arg(shown));
-
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("'%1' 파일을 만들 수 없습니다. %2").arg(shown, file.errorString()));
-    if (!exporter.exportTo(file, table)) {
-        file.cancelWriting();
-        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, exporter.errorString()));
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, file.errorString()));
-    return true;
+    return WriteWholeFile(
+        fileName,
+        [&](QIODevice &device, QString *why) {
+            if (exporter.exportTo(device, table))
+                return true;
+            *why = exporter.errorString();
+            return false;
+        },
+        error);
 }

@@ -1,11 +1,11 @@
 #include "VisitLogResults.h"
 
 #include "Biff8Writer.h"
+#include "WholeFileWrite.h"
 #include "XlsxWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -40,19 +40,6 @@ QString fileNameFor(const QString &chosen, Format format)
 bool save(const QString &fileName, Format format, const QList<VisitLogLine> &lines, const QStringList &verdicts,
           QString *error)
 {
-    const QString shown = QDir::toNativeSeparators(fileName);
-    const auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    const QFileInfo info(fileName);
-    if (!info.absoluteDir().exists())
-        return fail(QStringLiteral("'%1' 파일을 저장할 수 없습니다. '%2' 폴더가 없습니다.")
-                        .arg(shown, QDir::toNativeSeparators(info.absolutePath())));
-    if (info.isDir())
-        return fail(QStringLiteral("'%1'은(는) 폴더입니다. 파일 이름을 지정하십시오.").arg(shown));
-
     std::unique_ptr<ExcelSheetWriter> writer;
     if (format == Format::Xls)
         writer = std::make_unique<Biff8Writer>(SheetName);
@@ -64,8 +51,12 @@ bool save(const QString &fileName, Format format, const QList<VisitLogLine> &lin
         const QString cells[] = {line.date, line.time, line.cardNo, verdicts.value(row)};
         for (int column = 0; column < 4; ++column) {
             const bool placed = cells[column].isEmpty() ? true : writer->setText(int(row), column, cells[column], style);
-            if (!placed)
-                return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, writer->errorString()));
+            if (!placed) {
+                if (error)
+                    *error = QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2")
+                                 .arg(QDir::toNativeSeparators(fileName), writer->errorString());
+                return false;
+            }
         }
     }
     writer->setColumnWidth(0, 12);
@@ -73,16 +64,15 @@ bool save(const QString &fileName, Format format, const QList<VisitLogLine> &lin
     writer->setColumnWidth(2, 16);
     writer->setColumnWidth(3, 30);
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("'%1' 파일을 만들 수 없습니다. %2").arg(shown, file.errorString()));
-    if (!writer->write(file)) {
-        file.cancelWriting();
-        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, writer->errorString()));
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, file.errorString()));
-    return true;
+    return WriteWholeFile(
+        fileName,
+        [&writer](QIODevice &device, QString *why) {
+            if (writer->write(device))
+                return true;
+            *why = writer->errorString();
+            return false;
+        },
+        error);
 }
 
 } // namespace VisitLogResults
