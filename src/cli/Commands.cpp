@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 
+#include "AliasRegistration.h"
 #include "ConnectionParams.h"
 #include "CreationScript.h"
 #include "DatabaseBackup.h"
@@ -24,9 +25,11 @@
 #include "SpreadsheetReader.h"
 #include "TerminationSignals.h"
 #include "ThisComputer.h"
+#include "UpdateSignature.h"
 #include "VisitLog.h"
 #include "VisitLogApply.h"
 #include "VisitLogResults.h"
+#include "WholeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +49,8 @@ namespace {
 
 const QString ConfName = QStringLiteral("zelvobrivo.conf");
 constexpr qint64 MaxPasswordLine = 4096;
+// A PEM private key is a few hundred bytes; anything far larger is not one.
+constexpr qint64 MaxKeyFileSize = 64 * 1024;
 
 // A value printed inside a tab-separated record must not split it.
 QString field(QString text)
@@ -345,6 +350,123 @@ int Commands::verifyBackup(const QString &fileName)
     if (!verification.passed)
         return fail(verification.text);
     m_out << verification.text << '\n' << Qt::flush;
+    return Done;
+}
+
+namespace {
+
+// The whole of a file the user named, or false with a message naming it.
+bool readWholeFile(const QString &fileName, qint64 maxSize, QByteArray *data, QString *error)
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
+        *error = QStringLiteral("'%1' 파일이 없습니다.").arg(shown);
+        return false;
+    }
+    if (info.isDir()) {
+        *error = QStringLiteral("'%1'은(는) 폴더입니다. 파일 이름을 지정하십시오.").arg(shown);
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+        return false;
+    }
+    if (maxSize > 0 && file.size() > maxSize) {
+        *error = QStringLiteral("'%1' 파일이 너무 큽니다. 서명 키 파일이 아닙니다.").arg(shown);
+        return false;
+    }
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int Commands::keygen(const QString &privateKeyFile)
+{
+    const QString shown = QDir::toNativeSeparators(privateKeyFile);
+    const QFileInfo info(privateKeyFile);
+    const QString exists = QStringLiteral("'%1' 파일이 이미 있습니다. 기존 서명 키를 덮어쓰지 않습니다. "
+                                          "다른 파일 이름을 지정하십시오.")
+                               .arg(shown);
+    // An existing key may be the one every station trusts: losing it would mean re-keying them all.
+    if (info.exists() || info.isSymLink())
+        return fail(exists);
+    if (!info.absoluteDir().exists())
+        return fail(QStringLiteral("'%1' 파일을 저장할 수 없습니다. '%2' 폴더가 없습니다.")
+                        .arg(shown, QDir::toNativeSeparators(info.absolutePath())));
+
+    UpdateKeyPair key;
+    QString error;
+    if (!GenerateUpdateKey(&key, &error))
+        return fail(error);
+
+    // Created here or not at all (NewOnly), and owner-only from the first byte on.
+    QFile file(privateKeyFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QFileInfo now(privateKeyFile);
+        return fail(now.exists() || now.isSymLink()
+                        ? exists
+                        : QStringLiteral("'%1' 파일을 만들 수 없습니다. %2").arg(shown, file.errorString()));
+    }
+    if (file.write(key.privateKeyPem) != key.privateKeyPem.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        const QString why = file.errorString();
+        file.close();
+        file.remove();
+        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, why));
+    }
+    file.close();
+    m_out << "UPDATEPUBKEY\t" << key.publicKeyText() << '\n' << Qt::flush;
+    return Done;
+}
+
+int Commands::sign(const QString &fileName, const QString &privateKeyFile)
+{
+    QByteArray pem;
+    QByteArray content;
+    QString error;
+    if (!readWholeFile(privateKeyFile, MaxKeyFileSize, &pem, &error) || !readWholeFile(fileName, 0, &content, &error))
+        return fail(error);
+    const QByteArray signature = SignUpdate(content, pem, &error);
+    if (signature.isEmpty())
+        return fail(QStringLiteral("'%1': %2").arg(QDir::toNativeSeparators(privateKeyFile), error));
+
+    const QString signatureFile = fileName + QStringLiteral(".sig");
+    const bool written = WriteWholeFile(
+        signatureFile,
+        [&signature](QIODevice &device, QString *why) {
+            if (device.write(signature) == signature.size())
+                return true;
+            *why = device.errorString();
+            return false;
+        },
+        &error);
+    if (!written)
+        return fail(error);
+    m_out << signatureFile << '\n' << Qt::flush;
+    return Done;
+}
+
+int Commands::registerAlias(const QString &alias, const QString &databaseFile)
+{
+    if (!checkFolder())
+        return Failed;
+    QString error;
+    const SiteSettings site = SiteSettings::read(m_confFileName, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    if (site.firebirdConfigDir.isEmpty())
+        return fail(QStringLiteral("Firebird 설정 폴더를 찾을 수 없습니다. %1의 [SITE] FBCONFDIR에 지정하십시오.")
+                        .arg(QDir::toNativeSeparators(m_confFileName)));
+    QString fileName;
+    if (!RegisterAlias(site.firebirdConfigDir, alias, databaseFile, &error, &fileName))
+        return fail(error);
+    m_out << fileName << '\n' << Qt::flush;
     return Done;
 }
 

@@ -64,6 +64,15 @@ public:
     // Restores a backup file on the server's computer into a temporary database and checks it:
     // the restored row counts per table and the verdict on `out`; Failed when the check fails.
     int verifyBackup(const QString &fileName);
+    // Makes a new update-signing key: the private key into `privateKeyFile` (readable by its owner
+    // only; an existing file is never replaced), the public key as "UPDATEPUBKEY<TAB>base64" on `out`.
+    int keygen(const QString &privateKeyFile);
+    // Writes `fileName`.sig, the raw Ed25519 signature of the whole file by the private key in
+    // `privateKeyFile`; the signature file's name on `out`.
+    int sign(const QString &fileName, const QString &privateKeyFile);
+    // Registers `alias` for `databaseFile` in the alias file of the Firebird configuration folder
+    // ([SITE] FBCONFDIR), as the utility does; the alias file's path on `out`.
+    int registerAlias(const QString &alias, const QString &databaseFile);
 
 private:
     bool checkFolder();

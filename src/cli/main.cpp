@@ -58,6 +58,16 @@ const char *const UsageText =
     "        restore a backup file on the server's computer into a temporary database beside it and\n"
     "        check every row; prints TABLE<TAB>ROWS as restored, then the verdict; status 1 when the\n"
     "        file is incomplete or the restore fails or ends early\n"
+    "  keygen --out PRIVATE_KEY_FILE\n"
+    "        make a new Ed25519 key for signing program updates: the private key goes into\n"
+    "        PRIVATE_KEY_FILE (PEM, readable by its owner only; an existing file is never replaced),\n"
+    "        the public key is printed as UPDATEPUBKEY<TAB>BASE64 for [SITE] UPDATEPUBKEY\n"
+    "  register-alias NAME FILE\n"
+    "        register the database alias NAME for the database FILE in the Firebird server's\n"
+    "        databases.conf (aliases.conf where only that exists) in [SITE] FBCONFDIR, replacing\n"
+    "        the lines of that alias; prints the alias file's path. Usually needs root\n"
+    "  sign FILE --key PRIVATE_KEY_FILE\n"
+    "        write FILE.sig, the Ed25519 signature of the whole file (64 bytes); prints its name\n"
     "  seed-demo\n"
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
@@ -127,7 +137,9 @@ bool hasControlCharacter(const QString &text)
 const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("create-db"),
                                  QStringLiteral("check"), QStringLiteral("import-roster"), QStringLiteral("report"),
                                  QStringLiteral("seed-demo"), QStringLiteral("apply-log"), QStringLiteral("backup"),
-                                 QStringLiteral("verify-backup")};
+                                 QStringLiteral("verify-backup"),
+                                 QStringLiteral("keygen"), QStringLiteral("sign"),
+                                 QStringLiteral("register-alias")};
 
 } // namespace
 
@@ -179,6 +191,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption outOption(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption noticeToOption(QStringLiteral("notice-to"), QString(), QStringLiteral("ADDRESS:PORT"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"));
+    const QCommandLineOption keyOption(QStringLiteral("key"), QString(), QStringLiteral("PRIVATE_KEY_FILE"));
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -197,6 +210,10 @@ int main(int argc, char *argv[])
         parser.addOption(verifyOption);
     else if (command == QLatin1String("report"))
         parser.addOptions({fromOption, toOption, formatOption, outOption});
+    else if (command == QLatin1String("keygen"))
+        parser.addOption(outOption);
+    else if (command == QLatin1String("sign"))
+        parser.addOption(keyOption);
 
     if (!parser.parse(QStringList{arguments.at(0)} + arguments.mid(2)))
         return usage(err, parser.errorText());
@@ -302,6 +319,22 @@ int main(int argc, char *argv[])
         if (positional.size() != 1 || positional.first().isEmpty())
             return usage(err, QStringLiteral("verify-backup takes one backup file"));
         status = commands.verifyBackup(positional.first());
+    } else if (command == QLatin1String("keygen")) {
+        if (!positional.isEmpty())
+            return usage(err, QStringLiteral("keygen takes no argument \"%1\"").arg(positional.first()));
+        if (parser.value(outOption).isEmpty())
+            return usage(err, QStringLiteral("keygen needs --out PRIVATE_KEY_FILE"));
+        status = commands.keygen(parser.value(outOption));
+    } else if (command == QLatin1String("sign")) {
+        if (positional.size() != 1 || positional.first().isEmpty())
+            return usage(err, QStringLiteral("sign takes one file"));
+        if (parser.value(keyOption).isEmpty())
+            return usage(err, QStringLiteral("sign needs --key PRIVATE_KEY_FILE"));
+        status = commands.sign(positional.first(), parser.value(keyOption));
+    } else if (command == QLatin1String("register-alias")) {
+        if (positional.size() != 2)
+            return usage(err, QStringLiteral("register-alias takes an alias and a database file"));
+        status = commands.registerAlias(positional.at(0), positional.at(1));
     } else if (command == QLatin1String("seed-demo")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("seed-demo takes no argument \"%1\"").arg(positional.first()));

@@ -27,14 +27,19 @@ QString unquoted(const QString &value)
 
 } // namespace
 
-FirebirdAliases::FirebirdAliases(const QString &configFolder)
+QString FirebirdAliases::fileNameIn(const QString &configFolder)
 {
     const QDir folder(configFolder);
-    m_fileName = folder.filePath(QStringLiteral("databases.conf"));
+    const QString current = folder.filePath(QStringLiteral("databases.conf"));
     const QString legacy = folder.filePath(QStringLiteral("aliases.conf"));
-    if (!QFileInfo::exists(m_fileName) && QFileInfo::exists(legacy))
-        m_fileName = legacy;
+    if (!QFileInfo::exists(current) && QFileInfo::exists(legacy))
+        return legacy;
+    return current;
+}
 
+FirebirdAliases::FirebirdAliases(const QString &configFolder)
+    : m_fileName(fileNameIn(configFolder))
+{
     const QFileInfo info(m_fileName);
     if (!info.exists()) {
         m_errorString = QStringLiteral("'%1' 파일이 없습니다.").arg(m_fileName);

@@ -26,6 +26,8 @@ public:
 
     // The file read, or the one that would have been read (databases.conf when neither exists).
     QString fileName() const { return m_fileName; }
+    // The alias file of `configFolder`: databases.conf, or aliases.conf where only that exists.
+    static QString fileNameIn(const QString &configFolder);
     QString errorString() const { return m_errorString; }
 
     bool contains(const QString &alias) const;

@@ -9,6 +9,7 @@
 #include "Statements.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
+#include "UpdateSignature.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -166,11 +167,12 @@ private slots:
         const QStringList all = {"--port", "3051", "--user", "ADMIN", "--comname", "SERVER-PC"};
         QTest::newRow("all options") << all << QByteArray("s3cr'et pw\n") << QString("s3cr'et pw") << QString("3051")
                                      << QString("ADMIN");
-        QTest::newRow("defaults") << QStringList() << QByteArray("pw\n") << QString("pw") << QString("3050")
+        // Passwords long enough that the enciphered text cannot hold them by chance.
+        QTest::newRow("defaults") << QStringList() << QByteArray("pw-6d1f\n") << QString("pw-6d1f") << QString("3050")
                                   << QString("SYSDBA");
-        QTest::newRow("no final line break") << all << QByteArray("pw") << QString("pw") << QString("3051") << QString("ADMIN");
-        QTest::newRow("CR LF") << all << QByteArray("pw\r\n") << QString("pw") << QString("3051") << QString("ADMIN");
-        QTest::newRow("only the first line") << all << QByteArray("pw\nsecond\n") << QString("pw") << QString("3051") << QString("ADMIN");
+        QTest::newRow("no final line break") << all << QByteArray("pw-6d1f") << QString("pw-6d1f") << QString("3051") << QString("ADMIN");
+        QTest::newRow("CR LF") << all << QByteArray("pw-6d1f\r\n") << QString("pw-6d1f") << QString("3051") << QString("ADMIN");
+        QTest::newRow("only the first line") << all << QByteArray("pw-6d1f\nsecond\n") << QString("pw-6d1f") << QString("3051") << QString("ADMIN");
         QTest::newRow("Korean") << all << QString("비밀 번호\n").toUtf8() << QString("비밀 번호") << QString("3051")
                                  << QString("ADMIN");
     }
@@ -696,6 +698,99 @@ private slots:
             QVERIFY2(run.err.contains(failure.message), qPrintable(run.err));
             QVERIFY(!run.out.contains(QStringLiteral("검증 완료")));
         }
+    }
+
+    // Update-signing keys from the command line: the private key stays its owner's and is never
+    // replaced, and what sign writes verifies against the public key keygen printed.
+    void keygenAndSign()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QString keyFile = dir.filePath(QStringLiteral("update.key"));
+        Run run = brivoctl({"keygen", "--out", keyFile});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QRegularExpressionMatch printed =
+            QRegularExpression(QStringLiteral("^UPDATEPUBKEY\\t([A-Za-z0-9+/]{43}=)\\n$")).match(run.out);
+        QVERIFY2(printed.hasMatch(), qPrintable(run.out));
+        const QString publicKey = printed.captured(1);
+        QCOMPARE(modeOf(keyFile), 0600);
+        const QByteArray privateKey = contents(keyFile);
+        QVERIFY(privateKey.startsWith("-----BEGIN PRIVATE KEY-----"));
+
+        const QString program = dir.filePath(QStringLiteral("BrivoChecker"));
+        const QByteArray body = "#!/bin/sh\necho 3\n";
+        writeFile(program, body);
+        run = brivoctl({"sign", program, "--key", keyFile});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, program + QStringLiteral(".sig\n"));
+        const QByteArray signature = contents(program + QStringLiteral(".sig"));
+        QCOMPARE(signature.size(), 64);
+        QString error;
+        QVERIFY2(VerifyUpdate(body, signature, publicKey, &error), qPrintable(error));
+
+        const struct {
+            QStringList arguments;
+            int status;
+            QString message;
+        } failures[] = {
+            {{"keygen", "--out", keyFile}, 1, QStringLiteral("이미 있습니다")},
+            {{"keygen", "--out", dir.filePath(QStringLiteral("missing/update.key"))}, 1, QStringLiteral("폴더가 없습니다")},
+            {{"keygen"}, 2, QStringLiteral("keygen needs --out")},
+            {{"sign", program}, 2, QStringLiteral("sign needs --key")},
+            {{"sign", program, "--key", dir.filePath(QStringLiteral("missing.key"))}, 1, QStringLiteral("파일이 없습니다")},
+            {{"sign", dir.filePath(QStringLiteral("missing")), "--key", keyFile}, 1, QStringLiteral("파일이 없습니다")},
+            {{"sign", program, "--key", program}, 1, QStringLiteral("서명 키를 읽을 수 없습니다")},
+        };
+        for (const auto &failure : failures) {
+            run = brivoctl(failure.arguments);
+            QCOMPARE(run.exitCode, failure.status);
+            QVERIFY2(run.err.contains(failure.message), qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+        }
+        // Nothing a failure touched: the first key and the signature are as they were.
+        QCOMPARE(contents(keyFile), privateKey);
+        QCOMPARE(modeOf(keyFile), 0600);
+        QCOMPARE(contents(program + QStringLiteral(".sig")), signature);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing.sig"))));
+    }
+
+    // The alias registration of the utility, for the Firebird configuration folder of the
+    // program folder's settings (a temporary one here, never the server's own).
+    void registerAlias()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString program = dir.filePath(QStringLiteral("program"));
+        const QString config = dir.filePath(QStringLiteral("firebird"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("program")) && QDir(dir.path()).mkpath(QStringLiteral("firebird")));
+        const QString conf = QDir(program).filePath(QStringLiteral("zelvobrivo.conf"));
+        QVERIFY(IniFile::writeValue(conf, QStringLiteral("SITE"), QStringLiteral("FBCONFDIR"), config));
+        const QString aliases = QDir(config).filePath(QStringLiteral("databases.conf"));
+        const QStringList arguments{"register-alias", "zelvobrivo", "/srv/zelvo/data/zelvobrivo.fdb", "--dir", program};
+
+        // No alias file: status 1, the file named, nothing created.
+        Run run = brivoctl(arguments);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(aliases + QStringLiteral("' 파일이 없습니다")), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(aliases));
+
+        writeFile(aliases, "# Firebird\r\nZELVOBRIVO = /old/zelvobrivo.fdb\r\nemployee = e.fdb\r\n");
+        run = brivoctl(arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, aliases + QStringLiteral("\n"));
+        QFile file(aliases);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("# Firebird\r\nemployee = e.fdb\r\nzelvobrivo = /srv/zelvo/data/zelvobrivo.fdb\r\n"));
+
+        run = brivoctl({"register-alias", "zelvobrivo", "--dir", program});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("register-alias takes an alias and a database file")), qPrintable(run.err));
     }
 
     // The console's import from the command line: the same rules and the one transaction.

@@ -1,0 +1,254 @@
+// Detached Ed25519 signatures of downloaded files: key generation, signing and every way a check fails.
+#include "UpdateSignature.h"
+
+#include <QTest>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
+class TestUpdateSignature : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void everyKeyIsNew();
+    void rejected_data();
+    void rejected();
+    void knownAnswer_data();
+    void knownAnswer();
+    void unusablePrivateKeys_data();
+    void unusablePrivateKeys();
+
+private:
+    UpdateKeyPair m_key;
+    UpdateKeyPair m_otherKey;
+};
+
+namespace {
+
+// The PKCS#8 form of an Ed25519 private key is this fixed header followed by the 32-byte seed.
+QByteArray pemFromSeed(const QByteArray &seed)
+{
+    const QByteArray der = QByteArray::fromHex("302e020100300506032b657004220420") + seed;
+    QByteArray pem = "-----BEGIN PRIVATE KEY-----\n";
+    pem += der.toBase64() + '\n';
+    pem += "-----END PRIVATE KEY-----\n";
+    return pem;
+}
+
+QByteArray flipped(QByteArray data, qsizetype at)
+{
+    data[at] = char(data.at(at) ^ 0x01);
+    return data;
+}
+
+QByteArray pemOf(EVP_PKEY *key, const EVP_CIPHER *cipher, const char *passphrase)
+{
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!bio || PEM_write_bio_PKCS8PrivateKey(bio.get(), key, cipher, nullptr, 0, nullptr,
+                                              const_cast<char *>(passphrase)) != 1) {
+        return {};
+    }
+    char *data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return QByteArray(data, qsizetype(length));
+}
+
+QByteArray generatedPem(int type, const EVP_CIPHER *cipher = nullptr, const char *passphrase = nullptr)
+{
+    const std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(type, nullptr),
+                                                                          &EVP_PKEY_CTX_free);
+    EVP_PKEY *key = nullptr;
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &key) != 1)
+        return {};
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> owned(key, &EVP_PKEY_free);
+    return pemOf(key, cipher, passphrase);
+}
+
+enum class Fault {
+    FileFirstByte,
+    FileLastByte,
+    FileExtended,
+    SignatureByte,
+    OtherKeySignature,
+    SignatureTruncated,
+    SignatureExtended,
+    SignatureEmpty,
+    KeyEmpty,
+    KeyBlank,
+    KeyNotBase64,
+    KeyTooShort,
+    KeyTooLong,
+    KeyIsPrivatePem,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+void TestUpdateSignature::initTestCase()
+{
+    QString error;
+    QVERIFY2(GenerateUpdateKey(&m_key, &error), qPrintable(error));
+    QVERIFY2(GenerateUpdateKey(&m_otherKey, &error), qPrintable(error));
+}
+
+void TestUpdateSignature::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("one byte") << QByteArray("x");
+    QTest::newRow("program-sized") << QByteArray(3 * 1024 * 1024 + 7, '\x7f');
+}
+
+void TestUpdateSignature::roundTrip()
+{
+    QFETCH(QByteArray, file);
+
+    QVERIFY(m_key.privateKeyPem.startsWith("-----BEGIN PRIVATE KEY-----\n"));
+    QCOMPARE(m_key.publicKeyRaw.size(), UpdateSignature::publicKeySize);
+    QCOMPARE(QByteArray::fromBase64(m_key.publicKeyText().toLatin1()), m_key.publicKeyRaw);
+
+    QString error;
+    const QByteArray signature = SignUpdate(file, m_key.privateKeyPem, &error);
+    QVERIFY2(!signature.isEmpty(), qPrintable(error));
+    QCOMPARE(signature.size(), UpdateSignature::signatureSize);
+    QVERIFY2(VerifyUpdate(file, signature, m_key.publicKeyText(), &error), qPrintable(error));
+    // The key text as a settings file may hold it, with blanks around it.
+    QVERIFY2(VerifyUpdate(file, signature, u' ' + m_key.publicKeyText() + u'\t', &error), qPrintable(error));
+}
+
+void TestUpdateSignature::everyKeyIsNew()
+{
+    QVERIFY(m_key.publicKeyRaw != m_otherKey.publicKeyRaw);
+    QVERIFY(m_key.privateKeyPem != m_otherKey.privateKeyPem);
+}
+
+void TestUpdateSignature::rejected_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("reason"); // a part of the message that names the reason
+
+    const QString mismatch = QStringLiteral("서명이 맞지 않습니다");
+    const QString size = QStringLiteral("64바이트여야");
+    const QString noKey = QStringLiteral("설정되어 있지 않아");
+    const QString badKey = QStringLiteral("공개 키(UPDATEPUBKEY)가 올바르지 않습니다");
+
+    QTest::newRow("file: first byte flipped") << Fault::FileFirstByte << mismatch;
+    QTest::newRow("file: last byte flipped") << Fault::FileLastByte << mismatch;
+    QTest::newRow("file: a byte appended") << Fault::FileExtended << mismatch;
+    QTest::newRow("signature: a byte flipped") << Fault::SignatureByte << mismatch;
+    QTest::newRow("signature by another key") << Fault::OtherKeySignature << mismatch;
+    QTest::newRow("signature truncated") << Fault::SignatureTruncated << size;
+    QTest::newRow("signature with a byte appended") << Fault::SignatureExtended << size;
+    QTest::newRow("no signature") << Fault::SignatureEmpty << size;
+    QTest::newRow("no key configured") << Fault::KeyEmpty << noKey;
+    QTest::newRow("key of blanks") << Fault::KeyBlank << noKey;
+    QTest::newRow("key text not base64") << Fault::KeyNotBase64 << badKey;
+    QTest::newRow("key of 31 bytes") << Fault::KeyTooShort << badKey;
+    QTest::newRow("key of 33 bytes") << Fault::KeyTooLong << badKey;
+    QTest::newRow("private key in place of the public key") << Fault::KeyIsPrivatePem << badKey;
+}
+
+void TestUpdateSignature::rejected()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, reason);
+
+    QByteArray file = "#!/bin/sh\necho BrivoChecker 3\n";
+    QString error;
+    QByteArray signature = SignUpdate(file, m_key.privateKeyPem, &error);
+    QVERIFY2(!signature.isEmpty(), qPrintable(error));
+    QString key = m_key.publicKeyText();
+
+    switch (fault) {
+    case Fault::FileFirstByte: file = flipped(file, 0); break;
+    case Fault::FileLastByte: file = flipped(file, file.size() - 1); break;
+    case Fault::FileExtended: file += '\n'; break;
+    case Fault::SignatureByte: signature = flipped(signature, 40); break;
+    case Fault::OtherKeySignature: signature = SignUpdate(file, m_otherKey.privateKeyPem, &error); break;
+    case Fault::SignatureTruncated: signature.chop(1); break;
+    case Fault::SignatureExtended: signature += '\0'; break;
+    case Fault::SignatureEmpty: signature.clear(); break;
+    case Fault::KeyEmpty: key.clear(); break;
+    case Fault::KeyBlank: key = QStringLiteral("  \t "); break;
+    case Fault::KeyNotBase64: key = QStringLiteral("공개키가 아닙니다!"); break;
+    case Fault::KeyTooShort: key = QString::fromLatin1(m_key.publicKeyRaw.left(31).toBase64()); break;
+    case Fault::KeyTooLong: key = QString::fromLatin1((m_key.publicKeyRaw + 'x').toBase64()); break;
+    case Fault::KeyIsPrivatePem: key = QString::fromLatin1(m_key.privateKeyPem); break;
+    }
+
+    error.clear();
+    QVERIFY(!VerifyUpdate(file, signature, key, &error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    // A null error pointer is allowed.
+    QVERIFY(!VerifyUpdate(file, signature, key, nullptr));
+}
+
+// RFC 8032, section 7.1, tests 1 and 2: the signatures are the standard Ed25519 ones.
+void TestUpdateSignature::knownAnswer_data()
+{
+    QTest::addColumn<QByteArray>("seed");
+    QTest::addColumn<QByteArray>("publicKey");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("signature");
+
+    QTest::newRow("test 1, empty message")
+        << QByteArray::fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60")
+        << QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a") << QByteArray()
+        << QByteArray::fromHex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bac"
+                               "c61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
+    QTest::newRow("test 2, one byte")
+        << QByteArray::fromHex("4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb")
+        << QByteArray::fromHex("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c")
+        << QByteArray::fromHex("72")
+        << QByteArray::fromHex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e"
+                               "458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00");
+}
+
+void TestUpdateSignature::knownAnswer()
+{
+    QFETCH(QByteArray, seed);
+    QFETCH(QByteArray, publicKey);
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, signature);
+
+    QString error;
+    QCOMPARE(SignUpdate(message, pemFromSeed(seed), &error).toHex(), signature.toHex());
+    QVERIFY2(VerifyUpdate(message, signature, QString::fromLatin1(publicKey.toBase64()), &error),
+             qPrintable(error));
+}
+
+void TestUpdateSignature::unusablePrivateKeys_data()
+{
+    QTest::addColumn<QByteArray>("pem");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not PEM") << QByteArray("not a key\n");
+    QTest::newRow("truncated") << m_key.privateKeyPem.left(m_key.privateKeyPem.size() / 2);
+    QTest::newRow("public key text") << m_key.publicKeyText().toLatin1();
+    const QByteArray x25519 = generatedPem(EVP_PKEY_X25519);
+    QVERIFY(!x25519.isEmpty());
+    QTest::newRow("key of another kind (X25519)") << x25519;
+    // An encrypted key must fail at once rather than ask for a pass phrase on the terminal.
+    const QByteArray encrypted = generatedPem(EVP_PKEY_ED25519, EVP_aes_256_cbc(), "secret");
+    QVERIFY(encrypted.contains("ENCRYPTED PRIVATE KEY"));
+    QTest::newRow("encrypted with a pass phrase") << encrypted;
+}
+
+void TestUpdateSignature::unusablePrivateKeys()
+{
+    QFETCH(QByteArray, pem);
+
+    QString error;
+    QVERIFY(SignUpdate("file", pem, &error).isEmpty());
+    QVERIFY2(error.contains(QStringLiteral("서명 키를 읽을 수 없습니다")), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestUpdateSignature)
+#include "test_updatesignature.moc"
