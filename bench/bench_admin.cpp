@@ -8,15 +8,13 @@
 // before today. It is filled on the first run and reused while it still holds the same data; a new
 // day makes the next run fill it anew, as today's rows are then no longer today's.
 #include "AdminRules.h"
+#include "BenchDataModule.h"
 #include "CreationScript.h"
-#include "DbInfo.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
 #include "RecordTableModel.h"
-#include "RunMode.h"
-#include "ScriptedUser.h"
 #include "TDm.h"
 #include "TFrmBrivoAdmin.h"
 #include "TestDatabase.h"
@@ -235,45 +233,26 @@ public:
     void checkQuiet();
 
 private:
-    QTemporaryDir m_folder;
-    QTemporaryDir m_locks;
-    ScriptedUser m_user;
+    BenchDataModule m_module;
     QStringList m_messages;
-    std::unique_ptr<TDm> m_dm;
     std::unique_ptr<TFrmBrivoAdmin> m_window;
 };
 
 Console::Console()
+    : m_module(Alias, QStringLiteral("bench_admin"))
 {
-    if (!m_folder.isValid() || !m_locks.isValid())
-        fail(QStringLiteral("no scratch folder"));
-    const QString conf = m_folder.filePath(QStringLiteral("zelvobrivo.conf"));
-    if (!WriteRunMode(conf, false)
-        || !TDbInfo::SaveDatabaseInfo(conf, {}, TestServer::host(), QStringLiteral("SYSDBA"),
-                                      TestServer::sysdbaPassword(), TestServer::port()))
-        fail(QStringLiteral("cannot write the connection settings"));
-    TDm::Options options;
-    options.applicationTitle = QStringLiteral("bench_admin");
-    options.alias = Alias;
-    options.databaseFile = TestServer::databaseFile(Alias);
-    options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
-    options.lockFolder = m_locks.path();
-    m_dm = std::make_unique<TDm>(m_folder.path(), m_user, options);
-    if (!m_dm->load() || !m_dm->isConnected())
-        fail(QStringLiteral("the data module did not connect: %1").arg(m_user.calls.join(QStringLiteral("; "))));
-
     TFrmBrivoAdmin::Options window;
     window.message = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
         m_messages << caption + QStringLiteral(": ") + text;
     };
     window.question = [](const QString &, const QString &) { return false; };
     window.login = [this] {
-        m_dm->LogInInfo().FLogined = true;
-        m_dm->LogInInfo().FUserName = QStringLiteral("bench");
-        m_dm->LogInInfo().FLevel = 1;
+        m_module.dm().LogInInfo().FLogined = true;
+        m_module.dm().LogInInfo().FUserName = QStringLiteral("bench");
+        m_module.dm().LogInInfo().FLevel = 1;
     };
     window.noticePort = 0; // any free port: no station sends here
-    m_window = std::make_unique<TFrmBrivoAdmin>(*m_dm, window);
+    m_window = std::make_unique<TFrmBrivoAdmin>(m_module.dm(), window);
     m_window->show();
     QCoreApplication::processEvents();
     checkQuiet();
@@ -281,8 +260,7 @@ Console::Console()
 
 Console::~Console()
 {
-    m_window.reset();
-    m_dm.reset();
+    m_window.reset(); // before the data module it uses
 }
 
 void Console::checkQuiet()

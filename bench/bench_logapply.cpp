@@ -5,13 +5,11 @@
 // meal of its period (breakfast, lunch, dinner of one student on one of three days), so each is a
 // look-up and an insert or an update. The rows written are deleted between the two, outside the
 // timing.
+#include "BenchDataModule.h"
 #include "BenchDatabase.h"
-#include "DbInfo.h"
 #include "FbError.h"
 #include "MealCheckEngine.h"
 #include "MealRules.h"
-#include "RunMode.h"
-#include "ScriptedUser.h"
 #include "TDm.h"
 #include "TFrmLoadVisitData.h"
 #include "TestDatabase.h"
@@ -97,27 +95,14 @@ class Window
 public:
     Window()
     {
-        const QString conf = m_folder.filePath(QStringLiteral("zelvobrivo.conf"));
-        if (!WriteRunMode(conf, false)
-            || !TDbInfo::SaveDatabaseInfo(conf, {}, TestServer::host(), QStringLiteral("SYSDBA"),
-                                          TestServer::sysdbaPassword(), TestServer::port()))
-            fail(QStringLiteral("cannot write the connection settings"));
         floorConnection(); // filled and given its meal times first
-        TDm::Options options;
-        options.applicationTitle = QStringLiteral("bench_logapply");
-        options.alias = BenchDatabase::aliasOf(true);
-        options.databaseFile = TestServer::databaseFile(options.alias);
-        options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
-        options.lockFolder = m_locks.path();
-        m_dm = std::make_unique<TDm>(m_folder.path(), m_user, options);
-        if (!m_dm->load() || !m_dm->isConnected())
-            fail(QStringLiteral("the data module did not connect"));
+        m_module = std::make_unique<BenchDataModule>(BenchDatabase::aliasOf(true), QStringLiteral("bench_logapply"));
         TFrmLoadVisitData::Hooks hooks;
         hooks.message = [](QMessageBox::Icon, const QString &, const QString &text) { fail(text); };
         TFrmLoadVisitData::setHooks(hooks);
-        m_window = std::make_unique<TFrmLoadVisitData>(*m_dm);
+        m_window = std::make_unique<TFrmLoadVisitData>(m_module->dm());
         m_window->show();
-        const QString log = m_folder.filePath(QStringLiteral("Cardcheck_bench.log"));
+        const QString log = m_module->filePath(QStringLiteral("Cardcheck_bench.log"));
         QFile file(log);
         const QByteArray content = logContent();
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
@@ -131,10 +116,7 @@ public:
     TFrmLoadVisitData &window() { return *m_window; }
 
 private:
-    QTemporaryDir m_folder;
-    QTemporaryDir m_locks;
-    ScriptedUser m_user;
-    std::unique_ptr<TDm> m_dm;
+    std::unique_ptr<BenchDataModule> m_module; // made once the bench database is filled
     std::unique_ptr<TFrmLoadVisitData> m_window;
 };
 

@@ -4,18 +4,16 @@
 // loaded meal list holds; and every export of the meal list beside writing the same cells with the
 // bare means (the texts joined into one buffer for txt/csv/htm/rtf, the sheet writer's cells for
 // xls/xlsx, QPainter text on QPdfWriter for pdf).
+#include "BenchDataModule.h"
 #include "BenchDatabase.h"
 #include "Biff8Writer.h"
 #include "DateBox.h"
-#include "DbInfo.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
 #include "ReportExporter.h"
 #include "ReportGrid.h"
 #include "ReportPrinter.h"
 #include "Reports.h"
-#include "RunMode.h"
-#include "ScriptedUser.h"
 #include "TDm.h"
 #include "TFrmReport.h"
 #include "TestDatabase.h"
@@ -67,25 +65,12 @@ class Window
 {
 public:
     Window()
+        : m_module(BenchDatabase::aliasOf(true), QStringLiteral("bench_reports"))
     {
-        const QString conf = m_folder.filePath(QStringLiteral("zelvobrivo.conf"));
-        if (!WriteRunMode(conf, false)
-            || !TDbInfo::SaveDatabaseInfo(conf, {}, TestServer::host(), QStringLiteral("SYSDBA"),
-                                          TestServer::sysdbaPassword(), TestServer::port()))
-            fail(QStringLiteral("cannot write the connection settings"));
-        TDm::Options options;
-        options.applicationTitle = QStringLiteral("bench_reports");
-        options.alias = BenchDatabase::aliasOf(true);
-        options.databaseFile = TestServer::databaseFile(options.alias);
-        options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
-        options.lockFolder = m_locks.path();
-        m_dm = std::make_unique<TDm>(m_folder.path(), m_user, options);
-        if (!m_dm->load() || !m_dm->isConnected())
-            fail(QStringLiteral("the data module did not connect"));
         TFrmReport::Hooks hooks;
         hooks.message = [](QMessageBox::Icon, const QString &, const QString &text) { fail(text); };
         TFrmReport::setHooks(hooks);
-        m_window = std::make_unique<TFrmReport>(*m_dm);
+        m_window = std::make_unique<TFrmReport>(m_module.dm());
         m_window->show();
         m_window->sDate->setDate(QDate(2000, 1, 1));
         m_window->eDate->setDate(QDate::currentDate());
@@ -102,10 +87,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_folder;
-    QTemporaryDir m_locks;
-    ScriptedUser m_user;
-    std::unique_ptr<TDm> m_dm;
+    BenchDataModule m_module;
     std::unique_ptr<TFrmReport> m_window;
 };
 

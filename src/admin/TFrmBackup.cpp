@@ -26,13 +26,6 @@ const QString Section = QStringLiteral("BACKUPPATH");
 const QString Key = QStringLiteral("PATH");
 const QString FinishedLine = QStringLiteral("백업 완료 -----------------------------");
 
-// While the server works, the window repaints this often.
-
-// The alias of the program's connection string "host/port:alias".
-QString aliasOf(const QString &connectionString)
-{
-    return connectionString.mid(connectionString.lastIndexOf(QLatin1Char(':')) + 1);
-}
 } // namespace
 
 void TFrmBackup::setHooks(Hooks newHooks)
@@ -122,7 +115,7 @@ void TFrmBackup::RunBackup()
     m_dm.Database().close();
 
     auto backup = std::make_unique<DatabaseBackup>(
-        DatabaseBackup::serverOf(m_dm.DbInfo(), aliasOf(m_dm.connectionString()), m_dm.isServerComputer()),
+        DatabaseBackup::serverOf(m_dm.DbInfo(), m_dm.alias(), m_dm.isServerComputer()),
         hooks().clock);
     Log->clear();
     try {

@@ -72,6 +72,8 @@ public:
     FbConnection &Database() { return m_database; }
     bool isConnected() const { return m_database.isConnected(); }
     QString connectionString() const;
+    // The database alias on the server ("zelvobrivo"; another in tests).
+    const QString &alias() const { return m_options.alias; }
     bool isEnding() const { return m_ending; }
     SingleInstanceGuard *instanceGuard() const { return m_guard.get(); }
 
