@@ -7,6 +7,7 @@
 // timing.
 #include "BenchDataModule.h"
 #include "BenchDatabase.h"
+#include "SideBySide.h"
 #include "FbError.h"
 #include "MealCheckEngine.h"
 #include "MealRules.h"
@@ -30,14 +31,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int Lines = 10000;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 [[noreturn]] void fail(const QString &text)
 {
@@ -171,24 +165,16 @@ void BM_ApplyLog(benchmark::State &state)
     Window &w = window();
     const QList<ParsedLine> &lines = parsedLines();
     MealCheckEngine engine(floorConnection());
-    double windowSeconds = 0;
-    double floorSeconds = 0;
-    bool windowFirst = true;
-    for (auto _ : state) {
-        double seconds[2] = {0, 0};
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool isWindow = (turn == 0) == windowFirst;
-            resetRows();
-            const auto start = Clock::now();
-            if (isWindow) {
-                w.window().btnApplyClick();
-            } else {
-                for (const ParsedLine &line : lines) {
-                    if (engine.checkAt(line.cardNo, line.date, line.time, line.period).verdict != ckServed)
-                        fail(QStringLiteral("a line of the floor was not served"));
-                }
+    const SideBySideTimes times = RunSideBySide(
+        state, "window", [&] { w.window().btnApplyClick(); }, "floor",
+        [&] {
+            for (const ParsedLine &line : lines) {
+                if (engine.checkAt(line.cardNo, line.date, line.time, line.period).verdict != ckServed)
+                    fail(QStringLiteral("a line of the floor was not served"));
             }
-            seconds[isWindow ? 0 : 1] = secondsSince(start);
+        },
+        resetRows,
+        [&](bool isWindow) {
             // Both sides record the same meals.
             if (writtenRows() != expectedRows())
                 fail(QStringLiteral("%1 meal rows written, %2 expected").arg(writtenRows()).arg(expectedRows()));
@@ -199,19 +185,11 @@ void BM_ApplyLog(benchmark::State &state)
                         fail(QStringLiteral("line %1: %2").arg(row + 1).arg(grid->item(row, 3)->text()));
                 }
             }
-        }
-        windowFirst = !windowFirst;
-        windowSeconds += seconds[0];
-        floorSeconds += seconds[1];
-        state.SetIterationTime(seconds[0] + seconds[1]);
-    }
+        });
     resetRows();
     state.counters["lines"] = Lines;
-    state.counters["window_ms"] = windowSeconds * 1000 / double(state.iterations());
-    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
-    state.counters["window_us_per_line"] = windowSeconds * 1e6 / double(state.iterations()) / Lines;
-    state.counters["floor_us_per_line"] = floorSeconds * 1e6 / double(state.iterations()) / Lines;
-    state.counters["ratio"] = windowSeconds / floorSeconds;
+    state.counters["window_us_per_line"] = times.first * 1e6 / double(state.iterations()) / Lines;
+    state.counters["floor_us_per_line"] = times.second * 1e6 / double(state.iterations()) / Lines;
 }
 
 } // namespace

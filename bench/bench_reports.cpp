@@ -6,6 +6,7 @@
 // xls/xlsx, QPainter text on QPdfWriter for pdf).
 #include "BenchDataModule.h"
 #include "BenchDatabase.h"
+#include "SideBySide.h"
 #include "Biff8Writer.h"
 #include "DateBox.h"
 #include "FbStatement.h"
@@ -37,13 +38,6 @@
 #include <stdexcept>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 [[noreturn]] void fail(const QString &text)
 {
@@ -106,11 +100,9 @@ FbConnection &floorConnection()
 // The same statement, prepared, fetched to the end with every column read; the row count.
 int bareFetch(int index)
 {
-    QString sql = Reports::statement(index);
-    sql.replace(QLatin1String(":SDATE"), QLatin1String("?")).replace(QLatin1String(":EDATE"), QLatin1String("?"));
     FbConnection &db = floorConnection();
     FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
-    FbStatement select(transaction, sql);
+    FbStatement select(transaction, Reports::preparedStatement(index));
     if (Reports::usesPeriod(index)) {
         select.setDate(0, QDate(2000, 1, 1));
         select.setDate(1, QDate::currentDate());
@@ -134,29 +126,9 @@ int bareFetch(int index)
 void BM_Open(benchmark::State &state, int index)
 {
     Window &w = window();
-    double windowSeconds = 0;
-    double floorSeconds = 0;
-    bool windowFirst = true;
-    for (auto _ : state) {
-        double seconds[2] = {0, 0};
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool isWindow = (turn == 0) == windowFirst;
-            const auto start = Clock::now();
-            if (isWindow)
-                w.open(index);
-            else
-                benchmark::DoNotOptimize(bareFetch(index));
-            seconds[isWindow ? 0 : 1] = secondsSince(start);
-        }
-        windowFirst = !windowFirst;
-        windowSeconds += seconds[0];
-        floorSeconds += seconds[1];
-        state.SetIterationTime(seconds[0] + seconds[1]);
-    }
+    RunSideBySide(
+        state, "window", [&] { w.open(index); }, "floor", [&] { benchmark::DoNotOptimize(bareFetch(index)); });
     state.counters["rows"] = w.report().DBGrid->loadedRowCount();
-    state.counters["window_ms"] = windowSeconds * 1000 / double(state.iterations());
-    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
-    state.counters["ratio"] = windowSeconds / floorSeconds;
 }
 
 // What loading the meal list adds to the process: the grid's rows and the window's caches.
@@ -339,26 +311,10 @@ void BM_Export(benchmark::State &state, ReportExporter::Format format)
     const ReportTable table = rows < 0 ? mealList() : firstRows(mealList(), rows);
     QTemporaryDir folder;
     const QString fileName = folder.filePath(QStringLiteral("out.pdf"));
-    double exporterSeconds = 0;
-    double bareSeconds = 0;
-    bool exporterFirst = true;
-    for (auto _ : state) {
-        double seconds[2] = {0, 0};
-        for (int turn = 0; turn < 2; ++turn) {
-            const Side side = (turn == 0) == exporterFirst ? Side::Exporter : Side::Bare;
-            const auto start = Clock::now();
-            exportOnce(format, table, side, fileName);
-            seconds[side == Side::Exporter ? 0 : 1] = secondsSince(start);
-        }
-        exporterFirst = !exporterFirst;
-        exporterSeconds += seconds[0];
-        bareSeconds += seconds[1];
-        state.SetIterationTime(seconds[0] + seconds[1]);
-    }
+    RunSideBySide(
+        state, "export", [&] { exportOnce(format, table, Side::Exporter, fileName); }, "bare",
+        [&] { exportOnce(format, table, Side::Bare, fileName); });
     state.counters["rows"] = table.rows.size();
-    state.counters["export_ms"] = exporterSeconds * 1000 / double(state.iterations());
-    state.counters["bare_ms"] = bareSeconds * 1000 / double(state.iterations());
-    state.counters["ratio"] = exporterSeconds / bareSeconds;
 }
 
 } // namespace

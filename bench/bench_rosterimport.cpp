@@ -10,6 +10,7 @@
 #include "FbTransaction.h"
 #include "RosterImport.h"
 #include "RosterStaging.h"
+#include "SideBySide.h"
 #include "SpreadsheetReader.h"
 #include "TestDatabase.h"
 
@@ -170,29 +171,9 @@ void BM_BareWrites(benchmark::State &state)
 void BM_Ratio(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double importSeconds = 0;
-    double bareSeconds = 0;
-    bool importFirst = true;
-    for (auto _ : state) {
-        double seconds[2] = {0, 0};
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool import = (turn == 0) == importFirst;
-            resetRoster(f.db);
-            const auto start = Clock::now();
-            if (import)
-                RosterImport::apply(f.db, f.rows);
-            else
-                bareWrites(f.db, f.rows);
-            seconds[import ? 0 : 1] = std::chrono::duration<double>(Clock::now() - start).count();
-        }
-        importFirst = !importFirst;
-        importSeconds += seconds[0];
-        bareSeconds += seconds[1];
-        state.SetIterationTime(seconds[0] + seconds[1]);
-    }
-    state.counters["import_ms"] = importSeconds * 1000 / double(state.iterations());
-    state.counters["bare_ms"] = bareSeconds * 1000 / double(state.iterations());
-    state.counters["ratio"] = importSeconds / bareSeconds;
+    RunSideBySide(
+        state, "import", [&] { RosterImport::apply(f.db, f.rows); }, "bare", [&] { bareWrites(f.db, f.rows); },
+        [&] { resetRoster(f.db); });
 }
 
 void BM_ReadSheet(benchmark::State &state, const char *extension)

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -166,9 +165,8 @@ void TFrmReport::btnOpenClick()
     }
     DBGrid->setTable(table);
     m_loaded = index;
-    QLocale grouping = QLocale::c();
-    grouping.setNumberOptions(QLocale::DefaultNumberOptions);
-    setWindowTitle(QStringLiteral("%1 [자료수 : %2 건]").arg(table.title, grouping.toString(qint64(table.rows.size()))));
+    setWindowTitle(QStringLiteral("%1 [자료수 : %2 건]")
+                       .arg(table.title, ReportCellText(qint64(table.rows.size()), ReportColumn::Type::Integer)));
     RestoreReportLayout();
 }
 

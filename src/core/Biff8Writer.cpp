@@ -39,10 +39,6 @@ constexpr quint16 DefaultCellXf = 15;
 constexpr quint16 RegularFont = 0;
 constexpr quint16 BoldFont = 5; // font index 4 does not exist in BIFF: the fifth FONT record is 5
 
-constexpr quint16 CountFormat = 3; // built-in "#,##0"
-constexpr quint16 DateFormat = 164; // first index of the workbook's own formats
-constexpr quint16 TimeFormat = 165;
-constexpr quint16 DateTimeFormat = 166;
 
 constexpr int FirstPaletteIndex = 8;
 // Excel 97's standard colours at palette indices 8 to 63.
@@ -193,23 +189,6 @@ QByteArray xfRecord(bool style, quint16 font, quint16 format, int paletteIndex)
     return data;
 }
 
-quint16 formatIndex(ExcelNumberFormat format)
-{
-    switch (format) {
-    case ExcelNumberFormat::Count:
-        return CountFormat;
-    case ExcelNumberFormat::Date:
-        return DateFormat;
-    case ExcelNumberFormat::Time:
-        return TimeFormat;
-    case ExcelNumberFormat::DateTime:
-        return DateTimeFormat;
-    case ExcelNumberFormat::General:
-        break;
-    }
-    return 0;
-}
-
 int colourDistance(quint32 a, quint32 b)
 {
     int sum = 0;
@@ -346,9 +325,8 @@ QByteArray Biff8Writer::globals(const QList<Cell> &cells, qsizetype *sheetOffset
         putRecord(stream, RecFont, fontRecord(false));
     putRecord(stream, RecFont, fontRecord(true));
 
-    putRecord(stream, RecFormat, formatRecord(DateFormat, QStringLiteral("yyyy-mm-dd")));
-    putRecord(stream, RecFormat, formatRecord(TimeFormat, QStringLiteral("hh:mm:ss")));
-    putRecord(stream, RecFormat, formatRecord(DateTimeFormat, QStringLiteral("yyyy-mm-dd hh:mm:ss")));
+    for (const ExcelOwnNumberFormat &format : ExcelOwnNumberFormats)
+        putRecord(stream, RecFormat, formatRecord(quint16(format.index), QString::fromLatin1(format.code)));
 
     // Fill colours: a standard colour where one matches, otherwise a palette entry taken over
     // from the end of the palette.
@@ -382,7 +360,7 @@ QByteArray Biff8Writer::globals(const QList<Cell> &cells, qsizetype *sheetOffset
         putRecord(stream, RecXf, xfRecord(true, RegularFont, 0, -1));
     for (const ExcelCellStyle &style : styles()) {
         putRecord(stream, RecXf,
-                  xfRecord(false, style.bold ? BoldFont : RegularFont, formatIndex(style.format),
+                  xfRecord(false, style.bold ? BoldFont : RegularFont, quint16(ExcelNumberFormatIndex(style.format)),
                            style.fill ? paletteIndexOf.value(*style.fill & 0xFFFFFF) : -1));
     }
 

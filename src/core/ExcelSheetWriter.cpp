@@ -100,3 +100,20 @@ QList<ExcelSheetWriter::Cell> ExcelSheetWriter::cells() const
     }
     return unique;
 }
+
+int ExcelNumberFormatIndex(ExcelNumberFormat format)
+{
+    switch (format) {
+    case ExcelNumberFormat::Count:
+        return 3;
+    case ExcelNumberFormat::Date:
+        return ExcelOwnNumberFormats[0].index;
+    case ExcelNumberFormat::Time:
+        return ExcelOwnNumberFormats[1].index;
+    case ExcelNumberFormat::DateTime:
+        return ExcelOwnNumberFormats[2].index;
+    case ExcelNumberFormat::General:
+        break;
+    }
+    return 0;
+}

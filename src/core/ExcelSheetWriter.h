@@ -18,6 +18,19 @@ enum class ExcelNumberFormat {
     DateTime, // yyyy-mm-dd hh:mm:ss
 };
 
+// Excel's index of a number format, the same in .xls and .xlsx: 0 general, 3 the built-in "#,##0",
+// from 164 on the workbook's own formats.
+int ExcelNumberFormatIndex(ExcelNumberFormat format);
+
+// The workbook's own number formats a sheet writer declares: index and format code.
+struct ExcelOwnNumberFormat
+{
+    int index;
+    const char *code;
+};
+inline constexpr ExcelOwnNumberFormat ExcelOwnNumberFormats[] = {
+    {164, "yyyy-mm-dd"}, {165, "hh:mm:ss"}, {166, "yyyy-mm-dd hh:mm:ss"}};
+
 // How a cell looks.
 struct ExcelCellStyle
 {

@@ -15,10 +15,6 @@ const char XmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"ye
 const char MainNamespace[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char RelationshipNamespace[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-constexpr int DateFormat = 164; // first index of the workbook's own number formats
-constexpr int TimeFormat = 165;
-constexpr int DateTimeFormat = 166;
-constexpr int CountFormat = 3; // built-in "#,##0"
 
 bool isHex(QChar c)
 {
@@ -74,23 +70,6 @@ QByteArray columnName(int column)
 QByteArray cellName(int row, int column)
 {
     return columnName(column) + QByteArray::number(row + 1);
-}
-
-int numberFormatId(ExcelNumberFormat format)
-{
-    switch (format) {
-    case ExcelNumberFormat::Count:
-        return CountFormat;
-    case ExcelNumberFormat::Date:
-        return DateFormat;
-    case ExcelNumberFormat::Time:
-        return TimeFormat;
-    case ExcelNumberFormat::DateTime:
-        return DateTimeFormat;
-    case ExcelNumberFormat::General:
-        break;
-    }
-    return 0;
 }
 
 QByteArray hexColour(quint32 rgb)
@@ -161,11 +140,10 @@ QByteArray XlsxWriter::styleSheet() const
 {
     QByteArray xml = XmlHead;
     xml += QByteArray("<styleSheet xmlns=\"") + MainNamespace + "\">";
-    xml += "<numFmts count=\"3\">"
-           "<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
-           "<numFmt numFmtId=\"165\" formatCode=\"hh:mm:ss\"/>"
-           "<numFmt numFmtId=\"166\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/>"
-           "</numFmts>";
+    xml += "<numFmts count=\"" + QByteArray::number(int(std::size(ExcelOwnNumberFormats))) + "\">";
+    for (const ExcelOwnNumberFormat &format : ExcelOwnNumberFormats)
+        xml += "<numFmt numFmtId=\"" + QByteArray::number(format.index) + "\" formatCode=\"" + format.code + "\"/>";
+    xml += "</numFmts>";
     const QByteArray font = "<sz val=\"11\"/><name val=\"" + xmlText(u"맑은 고딕")
                           + "\"/><family val=\"2\"/><charset val=\"129\"/>";
     xml += "<fonts count=\"2\"><font>" + font + "</font><font><b/>" + font + "</font></fonts>";
@@ -187,7 +165,7 @@ QByteArray XlsxWriter::styleSheet() const
            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
     xml += "<cellXfs count=\"" + QByteArray::number(styles().size()) + "\">";
     for (const ExcelCellStyle &style : styles()) {
-        const int format = numberFormatId(style.format);
+        const int format = ExcelNumberFormatIndex(style.format);
         const int fill = style.fill ? int(colours.indexOf(*style.fill & 0xFFFFFF)) + 2 : 0;
         xml += "<xf numFmtId=\"" + QByteArray::number(format) + "\" fontId=\"" + QByteArray::number(style.bold ? 1 : 0)
              + "\" fillId=\"" + QByteArray::number(fill) + "\" borderId=\"0\" xfId=\"0\"";

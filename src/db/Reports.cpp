@@ -106,6 +106,12 @@ QString statement(int index)
     return index >= 0 && index < Count ? QString::fromUtf8(Statements[index]) : QString();
 }
 
+QString preparedStatement(int index)
+{
+    QString sql = statement(index);
+    return sql.replace(QLatin1String(":SDATE"), QLatin1String("?")).replace(QLatin1String(":EDATE"), QLatin1String("?"));
+}
+
 ReportTable load(FbConnection &db, int index, const QDate &first, const QDate &last)
 {
     ReportTable table;
@@ -114,12 +120,8 @@ ReportTable load(FbConnection &db, int index, const QDate &first, const QDate &l
     table.title = menuTexts().at(index);
     table.hasFooter = index >= DailyTotals;
 
-    // Named parameters are bound by position: every statement names :SDATE before :EDATE.
-    QString sql = statement(index);
-    sql.replace(QLatin1String(":SDATE"), QLatin1String("?")).replace(QLatin1String(":EDATE"), QLatin1String("?"));
-
     FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
-    FbStatement select(transaction, sql);
+    FbStatement select(transaction, preparedStatement(index));
     if (usesPeriod(index)) {
         select.setDate(0, first);
         select.setDate(1, last);

@@ -18,8 +18,11 @@ constexpr int Count = 5;
 // The menu texts, in menu order (the menu's blank sixth item is not a report).
 QStringList menuTexts();
 bool usesPeriod(int index);
-// The statement as it is sent.
+// The statement as written, with its date parameters :SDATE and :EDATE.
 QString statement(int index);
+// The same as it is sent: Firebird takes positional parameters, so :SDATE and :EDATE become "?"
+// (every statement names :SDATE before :EDATE).
+QString preparedStatement(int index);
 
 // Throws FbError. An index outside 0..4 gives an empty table.
 ReportTable load(FbConnection &db, int index, const QDate &first, const QDate &last);
