@@ -226,6 +226,7 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
         result.errorText = RowInUseText;
         return result;
     } catch (const FbError &error) {
+        stopTalkingIfLost(error);
         m_lookupTransaction.reset(); // a fresh one for the next card
         return failed(std::move(result), error);
     }
@@ -233,16 +234,18 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
 
 // A kept look-up transaction may have gone bad between cards (a server that restarted, an attachment
 // shut down); its error can be misleading, so the look-up is tried once more in a new transaction,
-// whose error then tells what is really wrong.
+// whose error then tells what is really wrong. A lost connection is not misleading: no new
+// transaction can start on that attachment.
 MealLookup MealCheckEngine::lookUpAgainOnAStaleTransaction(const QString &cardNo, int period, const Moment &moment,
                                                            CheckResult &result)
 {
     const bool kept = m_lookupTransaction && m_lookupTransaction->isActive();
     try {
         return lookUp(cardNo, period, moment, result);
-    } catch (const FbError &) {
+    } catch (const FbError &error) {
+        stopTalkingIfLost(error);
         m_lookupTransaction.reset();
-        if (!kept)
+        if (!kept || error.isLostConnection())
             throw;
     }
     return lookUp(cardNo, period, moment, result);
@@ -331,8 +334,18 @@ MealCheckEngine::WriteOutcome MealCheckEngine::record(const MealLookup &lookup, 
         // wait runs out, just like a row changed by a station that committed first.
         if (error.isUniqueViolation() || error.isUpdateConflict())
             return WriteOutcome::Conflict;
+        stopTalkingIfLost(error);
         throw;
     }
+}
+
+// After a lost connection nothing more is sent on the attachment: a rollback sent while the server
+// shuts the attachment down can wait for an answer that never comes. Aborting closes the socket,
+// so the transactions' handles are then released at once.
+void MealCheckEngine::stopTalkingIfLost(const FbError &error)
+{
+    if (error.isLostConnection())
+        m_connection.cancelOperation(FbConnection::Cancel::Abort);
 }
 
 // Statements prepared on an attachment that has since been closed or replaced are useless.

@@ -95,6 +95,7 @@ private:
     WriteOutcome record(const MealLookup &lookup, int period, const Moment &moment);
     CheckResult failed(CheckResult result, const FbError &error);
     void forgetStatementsOfOtherAttachments();
+    void stopTalkingIfLost(const FbError &error);
 
     FbConnection &m_connection;
     Options m_options;
