@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ProgramUpgrade.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+// The automatic upgrade of a running program. The check and the download run on a worker thread,
+// so the window (and a station's serving line) never waits on the network; the question, the
+// replacement and the restart happen on the GUI thread.
+//
+//  1. fetch and verify the information file; a number not higher than the own one ends quietly;
+//  2. ask, titled "출시 안내"; No ends;
+//  3. download and verify the program, back the running file up into "backup/", replace it;
+//  4. start the new program with the restart arguments and quit this one.
+//
+// A transfer failure ends silently unless reportTransferFailures (the utility reports it). A
+// signature that does not verify, a malformed information file, a failed replacement and a
+// packaged installation are always reported.
+class AutoUpgrader : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QString programPath;            // the running program's file
+        int ownNumber = 0;              // OwnUpgradeNumber(...)
+        UpgradeSource source;
+        QString publicKey;              // [SITE] UPDATEPUBKEY
+        QStringList restartArguments;   // the utility: {"/+afterupgrade"}
+        bool reportTransferFailures = false;
+        QPointer<QWidget> owner;        // parent of the question and messages
+    };
+
+    // What the user sees and what is started; tests replace them. Empty members: QMessageBox,
+    // QProcess::startDetached and QCoreApplication::quit.
+    struct Hooks
+    {
+        std::function<bool(const QString &caption, const QString &text)> question;
+        std::function<void(const QString &caption, const QString &text)> message;
+        std::function<bool(const QString &program, const QStringList &arguments)> start;
+        std::function<void()> quit;
+    };
+    static void setHooks(Hooks hooks);
+
+    explicit AutoUpgrader(Options options, QObject *parent = nullptr);
+    ~AutoUpgrader() override; // waits for a running worker
+
+    void start(); // returns at once; the steps above follow from the event loop
+
+signals:
+    void progress(int percent); // of the program file's download
+    void aborted();             // the upgrade stopped after it had begun (failure or No)
+    void finished();            // every path ends here, also "up to date"
+
+private:
+    struct Private;
+    Private *d;
+};
+
+// The console (at each login window) and the station (once at start) call this: nothing happens
+// unless the system reports an internet connection and the upgrade server is set. Returns the
+// upgrader started (owned by `owner`), or nullptr.
+AutoUpgrader *SetupAutoUpgrader(QWidget *owner, const QString &programPath, const SiteSettings &site);
