@@ -15,6 +15,7 @@
 #include "MealNotice.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
+#include "ProgramUpgrade.h"
 #include "ReportExporter.h"
 #include "ReportPrinter.h"
 #include "Reports.h"
@@ -25,6 +26,7 @@
 #include "SpreadsheetReader.h"
 #include "TerminationSignals.h"
 #include "ThisComputer.h"
+#include "UpdateNames.h"
 #include "UpdateSignature.h"
 #include "VisitLog.h"
 #include "VisitLogApply.h"
@@ -467,6 +469,43 @@ int Commands::registerAlias(const QString &alias, const QString &databaseFile)
     if (!RegisterAlias(site.firebirdConfigDir, alias, databaseFile, &error, &fileName))
         return fail(error);
     m_out << fileName << '\n' << Qt::flush;
+    return Done;
+}
+
+int Commands::update(const QString &program, bool checkOnly)
+{
+    if (!checkFolder())
+        return Failed;
+    const QString programPath = QDir(m_programFolder).absoluteFilePath(program);
+    if (!QFileInfo(programPath).isFile())
+        return fail(QStringLiteral("'%1' 프로그램 파일이 없습니다.").arg(QDir::toNativeSeparators(programPath)));
+    QString error;
+    const SiteSettings site = SiteSettings::read(m_confFileName, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::optional<UpgradeSource> source = UpgradeSourceFor(program, site);
+    if (!source)
+        return fail(NoUpdateServerText);
+    // Nothing to fetch where the package manager owns the files.
+    if (!checkOnly && IsPackagedInstallation(m_programFolder))
+        return fail(PackageManagerUpdatesText);
+
+    const int installed = OwnUpgradeNumber(program);
+    const UpgradeOffer offer = CheckForUpgrade(*source, installed, site.updatePublicKey);
+    if (offer.outcome != UpgradeOffer::Outcome::UpToDate && offer.outcome != UpgradeOffer::Outcome::Offered)
+        return fail(offer.message);
+    if (checkOnly) {
+        m_out << "installed\t" << installed << "\noffered\t" << offer.offeredNumber << '\n' << Qt::flush;
+        return Done;
+    }
+    if (offer.outcome == UpgradeOffer::Outcome::UpToDate) {
+        m_out << "up-to-date\t" << installed << '\n' << Qt::flush;
+        return Done;
+    }
+    const UpgradeInstall install = InstallUpgrade(*source, programPath, site.updatePublicKey);
+    if (!install.ok)
+        return fail(install.message);
+    m_out << "updated\t" << installed << '\t' << offer.offeredNumber << '\n' << Qt::flush;
     return Done;
 }
 

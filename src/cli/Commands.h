@@ -73,6 +73,12 @@ public:
     // Registers `alias` for `databaseFile` in the alias file of the Firebird configuration folder
     // ([SITE] FBCONFDIR), as the utility does; the alias file's path on `out`.
     int registerAlias(const QString &alias, const QString &databaseFile);
+    // The automatic upgrade of `program` (BrivoAdmin, BrivoChecker or ZelvoUtil) in the program
+    // folder, from the servers of [SITE], without questions: "updated<TAB>FROM<TAB>TO" or
+    // "up-to-date<TAB>N" on `out`. The installed number is the one compiled into this build
+    // (brivoctl cannot ask the other program). `checkOnly` prints "installed<TAB>N" and
+    // "offered<TAB>N" and replaces nothing.
+    int update(const QString &program, bool checkOnly);
 
 private:
     bool checkFolder();

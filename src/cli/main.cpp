@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "TerminationSignals.h"
 #include "MealRules.h"
+#include "UpdateNames.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -68,6 +69,14 @@ const char *const UsageText =
     "        the lines of that alias; prints the alias file's path. Usually needs root\n"
     "  sign FILE --key PRIVATE_KEY_FILE\n"
     "        write FILE.sig, the Ed25519 signature of the whole file (64 bytes); prints its name\n"
+    "  update PROGRAM [--check]\n"
+    "        upgrade PROGRAM (BrivoAdmin, BrivoChecker or ZelvoUtil) in the program folder from the\n"
+    "        upgrade server ([SITE] UPGRADESERVER; ZelvoUtil: UPDATESERVER), without questions, as the\n"
+    "        programs' automatic upgrade does; the information file and the program are used only\n"
+    "        when their .sig verifies against [SITE] UPDATEPUBKEY; the old program is kept in backup/.\n"
+    "        Prints updated<TAB>FROM<TAB>TO or up-to-date<TAB>N. The installed number is the one\n"
+    "        compiled into this build of brivoctl. --check prints installed<TAB>N and offered<TAB>N\n"
+    "        and replaces nothing\n"
     "  seed-demo\n"
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
@@ -139,7 +148,7 @@ const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("cr
                                  QStringLiteral("seed-demo"), QStringLiteral("apply-log"), QStringLiteral("backup"),
                                  QStringLiteral("verify-backup"),
                                  QStringLiteral("keygen"), QStringLiteral("sign"),
-                                 QStringLiteral("register-alias")};
+                                 QStringLiteral("register-alias"), QStringLiteral("update")};
 
 } // namespace
 
@@ -191,6 +200,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption outOption(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption noticeToOption(QStringLiteral("notice-to"), QString(), QStringLiteral("ADDRESS:PORT"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"));
+    const QCommandLineOption checkOption(QStringLiteral("check"));
     const QCommandLineOption keyOption(QStringLiteral("key"), QString(), QStringLiteral("PRIVATE_KEY_FILE"));
 
     QCommandLineParser parser;
@@ -214,6 +224,8 @@ int main(int argc, char *argv[])
         parser.addOption(outOption);
     else if (command == QLatin1String("sign"))
         parser.addOption(keyOption);
+    else if (command == QLatin1String("update"))
+        parser.addOption(checkOption);
 
     if (!parser.parse(QStringList{arguments.at(0)} + arguments.mid(2)))
         return usage(err, parser.errorText());
@@ -335,6 +347,11 @@ int main(int argc, char *argv[])
         if (positional.size() != 2)
             return usage(err, QStringLiteral("register-alias takes an alias and a database file"));
         status = commands.registerAlias(positional.at(0), positional.at(1));
+    } else if (command == QLatin1String("update")) {
+        const QStringList programs{UpdateNames::Admin, UpdateNames::Checker, UpdateNames::Utility};
+        if (positional.size() != 1 || !programs.contains(positional.first()))
+            return usage(err, QStringLiteral("update takes one program: %1").arg(programs.join(QStringLiteral(", "))));
+        status = commands.update(positional.first(), parser.isSet(checkOption));
     } else if (command == QLatin1String("seed-demo")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("seed-demo takes no argument \"%1\"").arg(positional.first()));

@@ -1,0 +1,155 @@
+#include "TestHttpServer.h"
+
+#include <QByteArrayList>
+#include <QMutexLocker>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace {
+
+// How long a client may take to send its request before the connection is dropped.
+constexpr int RequestTimeoutMs = 10000;
+constexpr qsizetype MaxRequestHead = 64 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+bool sendAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+TestHttpServer::TestHttpServer()
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_listener, 16) != 0 || ::pipe(m_wakePipe) != 0)
+        throw std::runtime_error("TestHttpServer: cannot listen on loopback");
+    socklen_t length = sizeof address;
+    ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    (void)!::write(m_wakePipe[1], "x", 1);
+    m_thread.join();
+    ::close(m_listener);
+    ::close(m_wakePipe[0]);
+    ::close(m_wakePipe[1]);
+}
+
+QString TestHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void TestHttpServer::setRoute(const QString &path, const Response &response)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_routes.insert(path, response);
+}
+
+void TestHttpServer::removeRoute(const QString &path)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_routes.remove(path);
+}
+
+QStringList TestHttpServer::requests() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+// One connection at a time: read the request head, answer from the routes, close.
+void TestHttpServer::run()
+{
+    for (;;) {
+        pollfd waiting[2] = {{m_wakePipe[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+        if (::poll(waiting, 2, -1) < 0 || waiting[0].revents)
+            return;
+        if (!(waiting[1].revents & POLLIN))
+            continue;
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            continue;
+
+        QByteArray head;
+        bool stop = false;
+        while (!head.contains("\r\n\r\n") && head.size() < MaxRequestHead) {
+            pollfd reading[2] = {{m_wakePipe[0], POLLIN, 0}, {client, POLLIN, 0}};
+            if (::poll(reading, 2, RequestTimeoutMs) <= 0 || reading[0].revents) {
+                stop = reading[0].revents != 0;
+                break;
+            }
+            char buffer[4096];
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            head.append(buffer, n);
+        }
+        if (stop) {
+            ::close(client);
+            return;
+        }
+
+        const QByteArrayList requestLine = head.left(head.indexOf("\r\n")).split(' ');
+        if (head.contains("\r\n\r\n") && requestLine.size() == 3) {
+            QByteArray target = requestLine.at(1);
+            const qsizetype query = target.indexOf('?');
+            if (query >= 0)
+                target.truncate(query);
+            const QString path = QUrl::fromPercentEncoding(target);
+            Response response{404, QByteArrayLiteral("Not Found"), -1};
+            {
+                const QMutexLocker lock(&m_mutex);
+                m_requests.append(path);
+                const auto found = m_routes.constFind(path);
+                if (found != m_routes.constEnd())
+                    response = *found;
+            }
+            const QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+                + reasonPhrase(response.status) + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+            const qint64 bodyBytes = response.truncateAt >= 0 ? qMin<qint64>(response.truncateAt, response.body.size())
+                                                              : response.body.size();
+            if (sendAll(client, answer.constData(), answer.size()))
+                sendAll(client, response.body.constData(), bodyBytes);
+            ::shutdown(client, SHUT_WR);
+        }
+        ::close(client);
+    }
+}
