@@ -1,0 +1,25 @@
+#include "ProgramStartup.h"
+#include "TMainForm.h"
+#include "TerminationSignals.h"
+#include "UtilityStartMode.h"
+#include "WidgetUserInterface.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    prepareApplication(TMainForm::ApplicationTitle);
+    TerminationSignals::installQuitOnSignal();
+
+    TMainForm::Options options;
+    options.programFolder = UtilityProgramFolder(QApplication::arguments(), QApplication::applicationDirPath(),
+                                                 &options.arguments);
+    TMainForm window(options);
+    window.show();
+    // Defaults stand in for a settings file that could not be read; the user learns why.
+    if (!window.siteError().isEmpty())
+        QMessageBox::warning(&window, TMainForm::ApplicationTitle, displayText(window.siteError()));
+    return QApplication::exec();
+}
