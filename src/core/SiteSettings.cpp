@@ -17,12 +17,13 @@ SiteSettings SiteSettings::defaults()
     settings.keyText = QStringLiteral("A0C4E61F2D8B3907C5E1F9A2D46B8C30");
     settings.creationPassword = QStringLiteral("quillfern");
     settings.masterPassword = QStringLiteral("5790");
-    settings.updateServer = QStringLiteral("http://update.horvik.example");
-    settings.upgradeServer = QStringLiteral("http://upgrade.horvik.example");
-    settings.remoteServer = QStringLiteral("http://remote.horvik.example");
+    // updateServer, upgradeServer and remoteServer stay empty: no server until a school sets one.
     settings.homepage = QStringLiteral("http://www.horvik.example");
     settings.blog = QStringLiteral("http://blog.horvik.example");
     settings.firebirdConfigDir = findFirebirdConfigDir();
+    settings.winVer = QStringLiteral("6.1");
+    settings.rebootCommand = QStringLiteral("systemctl reboot");
+    settings.taskManagerCommand = QStringLiteral("gnome-system-monitor");
     return settings;
 }
 
@@ -50,6 +51,10 @@ SiteSettings SiteSettings::read(const QString &confFileName, QString *error)
     any(QStringLiteral("BLOG"), &settings.blog);
     any(QStringLiteral("UPDATEPUBKEY"), &settings.updatePublicKey);
     any(QStringLiteral("FBCONFDIR"), &settings.firebirdConfigDir);
+    nonEmpty(QStringLiteral("WINVER"), &settings.winVer);
+    any(QStringLiteral("REGISTRYFILE"), &settings.registryFile);
+    any(QStringLiteral("REBOOTCMD"), &settings.rebootCommand);
+    any(QStringLiteral("TASKMGRCMD"), &settings.taskManagerCommand);
     return settings;
 }
 
@@ -66,4 +71,10 @@ QString SiteSettings::findFirebirdConfigDir()
     if (QFileInfo(opt).isDir())
         return opt;
     return QString();
+}
+
+QString SiteSettings::uacRegistryFile(const QString &programFolder) const
+{
+    const QString name = registryFile.isEmpty() ? QStringLiteral("registry.ini") : registryFile;
+    return QDir(programFolder).absoluteFilePath(name);
 }

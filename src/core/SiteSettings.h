@@ -9,6 +9,8 @@ struct SiteSettings
     QString keyText; // KEYTEXT: key text of the stored-password cipher
     QString creationPassword; // CREATEPW: database creation password, proposed database password
     QString masterPassword; // MASTERPW: initial password of the master operator
+    // The three server base addresses are empty unless a school sets them: with an empty address
+    // nothing is checked or downloaded, so no outside name is ever looked up by default.
     QString updateServer; // UPDATESERVER: base address of program file downloads
     QString upgradeServer; // UPGRADESERVER: base address of automatic upgrades
     QString remoteServer; // REMOTESERVER: base address of the remote-support client
@@ -16,6 +18,13 @@ struct SiteSettings
     QString blog; // BLOG: the supplier's blog
     QString updatePublicKey; // UPDATEPUBKEY: Ed25519 key (Base64) of download signatures; empty refuses downloads
     QString firebirdConfigDir; // FBCONFDIR: Firebird's configuration folder
+    QString winVer; // WINVER: the Windows version the utility reports ("major.minor[.build]", "6.1")
+    // REGISTRYFILE: the file standing in for the account-control registry values; empty means
+    // "registry.ini" in the program folder (see uacRegistryFile). A relative name is relative to
+    // the program folder.
+    QString registryFile;
+    QString rebootCommand; // REBOOTCMD: restarts the computer ("systemctl reboot"); empty: none
+    QString taskManagerCommand; // TASKMGRCMD: opens a task manager ("gnome-system-monitor"); empty: none
 
     static SiteSettings defaults();
     // An empty KEYTEXT, CREATEPW or MASTERPW also gives the default; other keys keep an
@@ -26,4 +35,8 @@ struct SiteSettings
     // /etc/firebird/3.0/ when present, else the first of /etc/firebird/*/ or
     // /opt/firebird/; empty when there is none.
     static QString findFirebirdConfigDir();
+
+    // The full path of the account-control values' file for a program folder (registryFile, or
+    // "registry.ini" there when it is empty).
+    QString uacRegistryFile(const QString &programFolder) const;
 };

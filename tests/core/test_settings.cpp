@@ -27,6 +27,8 @@ private slots:
     void siteDefaults();
     void siteOverrides_data();
     void siteOverrides();
+    void uacRegistryFile_data();
+    void uacRegistryFile();
 
     void dbInfoInitialValues();
     void getDatabaseInfo_data();
@@ -113,9 +115,17 @@ void TestSettings::siteDefaults()
     QCOMPARE(site.creationPassword, QStringLiteral("quillfern"));
     QCOMPARE(site.masterPassword, QStringLiteral("5790"));
     QVERIFY(site.updatePublicKey.isEmpty());
-    // Built-in addresses never point at a real host.
-    for (const QString &address : {site.updateServer, site.upgradeServer, site.remoteServer, site.homepage, site.blog})
+    // No server is contacted until a school configures one.
+    QVERIFY(site.updateServer.isEmpty());
+    QVERIFY(site.upgradeServer.isEmpty());
+    QVERIFY(site.remoteServer.isEmpty());
+    // Built-in links never point at a real host.
+    for (const QString &address : {site.homepage, site.blog})
         QVERIFY2(address.startsWith("http://") && address.endsWith(".example"), qPrintable(address));
+    QCOMPARE(site.winVer, QStringLiteral("6.1"));
+    QVERIFY(site.registryFile.isEmpty());
+    QCOMPARE(site.rebootCommand, QStringLiteral("systemctl reboot"));
+    QCOMPARE(site.taskManagerCommand, QStringLiteral("gnome-system-monitor"));
 
     if (QFileInfo(QStringLiteral("/etc/firebird/3.0")).isDir())
         QCOMPARE(site.firebirdConfigDir, QStringLiteral("/etc/firebird/3.0/"));
@@ -152,6 +162,18 @@ void TestSettings::siteOverrides_data()
                                 << "AAAA";
     QTest::newRow("Firebird folder") << QByteArray("FBCONFDIR=/srv/fb/") << Field(&SiteSettings::firebirdConfigDir)
                                      << "/srv/fb/";
+    QTest::newRow("Windows version") << QByteArray("WINVER=10.0") << Field(&SiteSettings::winVer) << "10.0";
+    QTest::newRow("empty Windows version") << QByteArray("WINVER=") << Field(&SiteSettings::winVer) << "6.1";
+    QTest::newRow("registry file") << QByteArray("REGISTRYFILE=/srv/uac.ini") << Field(&SiteSettings::registryFile)
+                                   << "/srv/uac.ini";
+    QTest::newRow("reboot command") << QByteArray("REBOOTCMD=/sbin/reboot now") << Field(&SiteSettings::rebootCommand)
+                                    << "/sbin/reboot now";
+    // An empty command means "none": the menu says so instead of running a default.
+    QTest::newRow("empty reboot command") << QByteArray("REBOOTCMD=") << Field(&SiteSettings::rebootCommand) << "";
+    QTest::newRow("task manager") << QByteArray("TASKMGRCMD=xfce4-taskmanager")
+                                  << Field(&SiteSettings::taskManagerCommand) << "xfce4-taskmanager";
+    QTest::newRow("empty task manager") << QByteArray("TASKMGRCMD=") << Field(&SiteSettings::taskManagerCommand)
+                                        << "";
 }
 
 void TestSettings::siteOverrides()
@@ -162,6 +184,26 @@ void TestSettings::siteOverrides()
 
     const QString path = conf("[APP]\r\nTYPE=0\r\n[site]\r\n" + line + "\r\n");
     QCOMPARE(field(SiteSettings::read(path)), expected);
+}
+
+void TestSettings::uacRegistryFile_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("unset: beside the programs") << "" << "/opt/zb/bin/registry.ini";
+    QTest::newRow("relative to the program folder") << "conf/uac.ini" << "/opt/zb/bin/conf/uac.ini";
+    QTest::newRow("absolute") << "/var/lib/zb/uac.ini" << "/var/lib/zb/uac.ini";
+}
+
+void TestSettings::uacRegistryFile()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, expected);
+
+    SiteSettings site = SiteSettings::defaults();
+    site.registryFile = setting;
+    QCOMPARE(site.uacRegistryFile(QStringLiteral("/opt/zb/bin")), expected);
 }
 
 void TestSettings::dbInfoInitialValues()
