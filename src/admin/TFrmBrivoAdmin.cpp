@@ -5,6 +5,7 @@
 #include "LogPane.h"
 #include "MealHistory.h"
 #include "MealNoticeListener.h"
+#include "ProgramUpdate.h"
 #include "RequestMerger.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
@@ -28,6 +29,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -271,12 +273,12 @@ void TFrmBrivoAdmin::buildMenus()
         TFrmAbout dialog(SalerInfo, m_dm.ProgramFolder(), SiteSettings::read(m_dm.ConfFileName()).blog, this);
         dialog.exec();
     });
-    addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드"), 0);
-    addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), 0);
+    connect(addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드"), 0), &QAction::triggered, this,
+            &TFrmBrivoAdmin::MenuUtilDownloadClick);
+    connect(addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), 0), &QAction::triggered, this,
+            &TFrmBrivoAdmin::MenuUpdateClick);
     connect(addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), 0), &QAction::triggered, this,
             &TFrmBrivoAdmin::MenuHorvikHomepageClick);
-    // The windows behind the update items come
-    // with their own windows; until then the items keep their rights and do nothing.
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -784,6 +786,19 @@ bool TFrmBrivoAdmin::eventFilter(QObject *watched, QEvent *event)
 void TFrmBrivoAdmin::MenuHorvikHomepageClick()
 {
     QDesktopServices::openUrl(QUrl(SiteSettings::read(m_dm.ConfFileName()).homepage));
+}
+
+void TFrmBrivoAdmin::MenuUtilDownloadClick()
+{
+    OfferUtilityDownload(this, m_dm.ProgramFolder(), SiteSettings::read(m_dm.ConfFileName()));
+}
+
+void TFrmBrivoAdmin::MenuUpdateClick()
+{
+    // The running program's file name, in the data module's program folder.
+    const QString programPath =
+        m_dm.ProgramFolder() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    UpdateProgram(this, programPath, SiteSettings::read(m_dm.ConfFileName()));
 }
 
 void TFrmBrivoAdmin::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)

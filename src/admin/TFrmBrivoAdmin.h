@@ -58,6 +58,8 @@ public:
     void btnDeleteClick();
     void MenuDeleteVisitClick();
     void MenuLogOffClick();
+    void MenuUtilDownloadClick(); // "유틸리티 다운로드"
+    void MenuUpdateClick();       // "프로그램 업데이트"
     void SaveGridLayouts();
     void RestoreGridLayouts();
     void TimerTimer();

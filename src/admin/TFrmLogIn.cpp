@@ -1,5 +1,6 @@
 #include "TFrmLogIn.h"
 
+#include "AutoUpgrader.h"
 #include "FbError.h"
 #include "OperatorAccounts.h"
 #include "SiteSettings.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QScreen>
 #include <QSvgRenderer>
 
@@ -30,6 +32,12 @@ constexpr int FooterHeight = 8;
 TFrmLogIn::MessageHook &messageHook()
 {
     static TFrmLogIn::MessageHook hook;
+    return hook;
+}
+
+TFrmLogIn::AutoUpgradeHook &autoUpgradeHook()
+{
+    static TFrmLogIn::AutoUpgradeHook hook;
     return hook;
 }
 
@@ -54,12 +62,30 @@ TFrmLogIn::TFrmLogIn(TDm &dm, QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     FormCreate();
-    // The update check of the login arrives with the utility.
 }
 
 void TFrmLogIn::setMessageHook(MessageHook hook)
 {
     messageHook() = std::move(hook);
+}
+
+void TFrmLogIn::setAutoUpgradeHook(AutoUpgradeHook hook)
+{
+    autoUpgradeHook() = std::move(hook);
+}
+
+void TFrmLogIn::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return; // the window system showing it again, not a new showing of the login
+    // The check runs on its own; the login does not wait for it. It belongs to the main window,
+    // which outlives this dialog, so that logging in never waits for a check still under way.
+    QWidget *owner = parentWidget() ? parentWidget() : this;
+    if (autoUpgradeHook())
+        autoUpgradeHook()(owner);
+    else
+        SetupAutoUpgrader(owner, QCoreApplication::applicationFilePath(), SiteSettings::read(m_dm.ConfFileName()));
 }
 
 void TFrmLogIn::buildControls()

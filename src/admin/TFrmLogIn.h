@@ -24,6 +24,10 @@ public:
 
     // Where the errors of filling the list go, for every login dialog; empty: a message box.
     static void setMessageHook(MessageHook hook);
+    // The update check each showing of a login dialog starts, given the window that owns it;
+    // empty: SetupAutoUpgrader for the running program. Tests switch it off with a no-op.
+    using AutoUpgradeHook = std::function<void(QWidget *owner)>;
+    static void setAutoUpgradeHook(AutoUpgradeHook hook);
 
     // True once the dialog was closed other than by a login: the caller ends the program.
     bool quitRequested() const { return m_quitRequested; }
@@ -43,6 +47,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

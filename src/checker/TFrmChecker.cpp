@@ -1,5 +1,6 @@
 #include "TFrmChecker.h"
 
+#include "AutoUpgrader.h"
 #include "CheckerSettings.h"
 #include "FbError.h"
 #include "KeyboardCardNumber.h"
@@ -7,6 +8,7 @@
 #include "LogPane.h"
 #include "MealCheckEngine.h"
 #include "MealTimeSetup.h"
+#include "ProgramUpdate.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
 #include "StationLink.h"
@@ -26,6 +28,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -231,8 +234,8 @@ void TFrmChecker::buildWindow()
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     PopupMenu->addAction(QStringLiteral("종료"), this, &QWidget::close)->setObjectName(QStringLiteral("MenuQuit"));
     PopupMenu->addAction(QStringLiteral("설정"), this, &TFrmChecker::MeuSetupClick)->setObjectName(QStringLiteral("MeuSetup"));
-    // The program update arrives with the utility; until then the item does nothing.
-    PopupMenu->addAction(QStringLiteral("프로그램 업데이트"))->setObjectName(QStringLiteral("MenuUpdate"));
+    PopupMenu->addAction(QStringLiteral("프로그램 업데이트"), this, &TFrmChecker::MenuUpdateClick)
+        ->setObjectName(QStringLiteral("MenuUpdate"));
     PopupMenu->addAction(QStringLiteral("Horvik 홈페이지"), this, &TFrmChecker::MenuHorvikHomeClick)
         ->setObjectName(QStringLiteral("MenuHorvikHome"));
 
@@ -435,7 +438,9 @@ void TFrmChecker::buildStatusBar(QWidget *statusBar)
 
 void TFrmChecker::FormCreate()
 {
-    // The automatic upgrade arrives with the utility.
+    // The check and its download run on a thread of their own: the serving line never waits.
+    if (m_options.autoUpgrade)
+        SetupAutoUpgrader(this, QCoreApplication::applicationFilePath(), SiteSettings::read(m_dm.ConfFileName()));
     ImageOk->hide();
     ImageNo->hide();
 
@@ -891,6 +896,14 @@ void TFrmChecker::MeuSetupClick()
 {
     TFrmReaderSet dialog(m_dm.ConfFileName(), m_dm.ProgramFolder(), this);
     dialog.exec();
+}
+
+void TFrmChecker::MenuUpdateClick()
+{
+    // The running program's file name, in the data module's program folder.
+    const QString programPath =
+        m_dm.ProgramFolder() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    UpdateProgram(this, programPath, SiteSettings::read(m_dm.ConfFileName()));
 }
 
 void TFrmChecker::MenuHorvikHomeClick()

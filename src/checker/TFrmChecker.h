@@ -47,6 +47,7 @@ public:
         quint16 noticePort = MealNotice::Port;
         bool fullScreen = true;
         int checkTimeoutMs = 0;                   // deadline of a database call; 0: [READER] TIMEOUT
+        bool autoUpgrade = true;                  // the update check at start; tests switch it off
     };
 
     // The text of verdict 6 when the server gave no answer within the deadline.
@@ -122,6 +123,7 @@ private:
     void edtCardNoKeyPress();
     void logViewDblClick();
     void MeuSetupClick();
+    void MenuUpdateClick();
     void MenuHorvikHomeClick();
     void btnKeyInputClick();
     void TypeOnKeypad(const QString &text);

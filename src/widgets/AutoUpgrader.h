@@ -38,7 +38,8 @@ public:
     };
 
     // What the user sees and what is started; tests replace them. Empty members: QMessageBox,
-    // QProcess::startDetached and QCoreApplication::quit.
+    // QProcess::startDetached (deferred until the application object is gone, so that the new
+    // program does not find this one's single-instance lock still held) and QCoreApplication::quit.
     struct Hooks
     {
         std::function<bool(const QString &caption, const QString &text)> question;

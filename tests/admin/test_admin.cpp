@@ -6,16 +6,20 @@
 #include "GridLayout.h"
 #include "IniFile.h"
 #include "MealNoticeListener.h"
+#include "ProgramUpdate.h"
 #include "RequestMerger.h"
 #include "RunMode.h"
 #include "ScriptedUser.h"
 #include "TDm.h"
 #include "TFrmBrivoAdmin.h"
+#include "TFrmUrlDownLoad.h"
 #include "Statements.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -366,6 +370,63 @@ private slots:
         auto admin = openWindow(1);
         QCOMPARE(admin->DBGridCust->horizontalHeader()->logicalIndex(0), 0);
         QVERIFY(admin->DBGridCust->horizontalHeader()->sectionSize(0) > 10);
+    }
+
+    // "유틸리티 다운로드" offers the utility into the program folder; "프로그램 업데이트" hands over to the
+    // utility there, or offers it first.
+    void updateMenus_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("utilityPresent");
+        QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("utility download") << QStringLiteral("MenuUtilDownload") << false << false << 0;
+        QTest::newRow("program update, utility present") << QStringLiteral("MenuUpdate") << true << true << 0;
+        QTest::newRow("program update, no utility") << QStringLiteral("MenuUpdate") << false << false << 1;
+    }
+
+    void updateMenus()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, utilityPresent);
+        QFETCH(bool, handedOver);
+        QFETCH(int, questions);
+        auto admin = openWindow(3);
+        QVERIFY(IniFile::writeValue(m_folder.filePath(QStringLiteral("zelvobrivo.conf")), QStringLiteral("SITE"),
+                                    QStringLiteral("UPDATESERVER"), QStringLiteral("http://127.0.0.1:9")));
+        const QString utilityPath = m_folder.filePath(QStringLiteral("ZelvoUtil"));
+        QFile utility(utilityPath);
+        if (utilityPresent)
+            QVERIFY(utility.open(QIODevice::WriteOnly));
+        utility.close();
+        QStringList started, targets;
+        int asked = 0, quits = 0;
+        ProgramUpdate::Hooks hooks;
+        hooks.start = [&](const QString &program, const QStringList &arguments, const QString &) {
+            started << program << arguments;
+            return true;
+        };
+        hooks.question = [&](const QString &, const QString &) { return ++asked > 0; };
+        hooks.showDialog = [&](TFrmUrlDownLoad &dialog) { targets << dialog.wwwURL << dialog.TargetFileName; };
+        hooks.quit = [&] { ++quits; };
+        ProgramUpdate::setHooks(hooks);
+        admin->action(item)->trigger();
+        ProgramUpdate::setHooks({});
+        QFile::remove(utilityPath);
+
+        const QString folder = QDir(m_folder.path()).absolutePath() + QLatin1Char('/');
+        QCOMPARE(asked, questions);
+        if (handedOver) {
+            QCOMPARE(started, (QStringList{folder + QStringLiteral("ZelvoUtil"),
+                                           QFileInfo(QCoreApplication::applicationFilePath()).fileName()}));
+            QCOMPARE(quits, 1);
+            QCOMPARE(targets, QStringList());
+        } else {
+            QCOMPARE(started, QStringList());
+            QCOMPARE(quits, 0);
+            QCOMPARE(targets, (QStringList{QStringLiteral("http://127.0.0.1:9/upfile/ZelvoUtil"),
+                                           folder + QStringLiteral("ZelvoUtil")}));
+        }
     }
 
     void logOffAppliesTheNewGrade()

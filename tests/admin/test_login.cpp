@@ -86,6 +86,7 @@ private slots:
     {
         m_admin = TestDatabase::recreate(Alias);
         TFrmLogIn::setMessageHook([this](const QString &text) { m_messages << text; });
+        TFrmLogIn::setAutoUpgradeHook([](QWidget *) {}); // no update checks from these tests
     }
 
     void init()
@@ -105,6 +106,7 @@ private slots:
     void cleanupTestCase()
     {
         TFrmLogIn::setMessageHook({});
+        TFrmLogIn::setAutoUpgradeHook({});
         m_admin.close();
         TestDatabase::drop(Alias);
     }
@@ -221,6 +223,23 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(m_dm->LogInInfo().FUserName, QStringLiteral("Kim"));
+    }
+
+    // Each showing of the login starts an update check, owned by the main window that outlives it.
+    void everyShowingStartsTheUpdateCheck()
+    {
+        QWidget mainWindow;
+        QList<QWidget *> owners;
+        TFrmLogIn::setAutoUpgradeHook([&owners](QWidget *owner) { owners << owner; });
+        {
+            TFrmLogIn dialog(*m_dm, &mainWindow);
+            QCOMPARE(owners.size(), 0);
+            dialog.show();
+            dialog.hide();
+            dialog.show();
+        }
+        TFrmLogIn::setAutoUpgradeHook([](QWidget *) {});
+        QCOMPARE(owners, (QList<QWidget *>{&mainWindow, &mainWindow}));
     }
 
     void exitEndsTheProgram()

@@ -29,8 +29,10 @@
 #include "TFrmReaderSet.h"
 #include "TFrmServerInfo.h"
 #include "TFrmTimeSetup.h"
+#include "TFrmUrlDownLoad.h"
 #include "TFrmUserList.h"
 #include "TFrmUserListInput.h"
+#include "TMainForm.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
 #include "VisitListModel.h"
@@ -43,6 +45,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -188,6 +191,19 @@ private:
         m_screens[QStringLiteral("reader settings")] = {QStringLiteral("checker-reader-settings"), [this] {
             return std::make_unique<TFrmReaderSet>(m_checkerDm->ConfFileName(), m_checkerFolder.path());
         }};
+        m_screens[QStringLiteral("download")] = {QStringLiteral("download-utility"), [] {
+            auto window = std::make_unique<TFrmUrlDownLoad>();
+            window->dspExplain->setText(QStringLiteral("Zelvo 유틸리티를 다운로드 합니다."));
+            window->Progressbar->setValue(0);
+            return window;
+        }};
+        m_screens[QStringLiteral("utility")] = {QStringLiteral("utility"), [this] {
+            TMainForm::Options options;
+            options.programFolder = m_adminFolder.path();
+            options.arguments = {QStringLiteral(":zelvobrivo")};
+            options.selfUpgrade = false;
+            return std::make_unique<TMainForm>(options);
+        }};
         m_screens[QStringLiteral("question box")] = {QStringLiteral("question-box"), [] {
             auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("학생 정보 삭제"),
                                                      QStringLiteral("선택한 학생의 정보를 삭제할까요?"),
@@ -230,7 +246,7 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *name : {"console", "console, notice port taken", "login", "student editor", "operator list",
-                                 "operator entry", "meal times", "roster import", "about", "report", "log apply", "backup", "server settings", "reader settings", "question box"})
+                                 "operator entry", "meal times", "roster import", "about", "report", "log apply", "backup", "server settings", "reader settings", "download", "utility", "question box"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 

@@ -4,11 +4,13 @@
 #include "FbTransaction.h"
 #include "IniFile.h"
 #include "KoreanWeekday.h"
+#include "ProgramUpdate.h"
 #include "RunMode.h"
 #include "ScriptedUser.h"
 #include "TCardScanner.h"
 #include "TDm.h"
 #include "TFrmChecker.h"
+#include "TFrmUrlDownLoad.h"
 #include "Statements.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
@@ -17,10 +19,14 @@
 #include "VerdictSound.h"
 #include "VisitListModel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
@@ -123,6 +129,7 @@ private:
         window.noticePort = m_listener.localPort();
         window.fullScreen = false;
         window.checkTimeoutMs = checkTimeoutMs;
+        window.autoUpgrade = false;
         m_window = std::make_unique<TFrmChecker>(*m_dm, window);
         m_window->show();
         QTRY_VERIFY(m_window->isIdle());
@@ -440,6 +447,56 @@ private slots:
         QCOMPARE(m_messages.size(), 2);
         QVERIFY(m_messages[0].startsWith(QStringLiteral("리더기 포트 열기 오류 : ")));
         QCOMPARE(m_messages[1], QStringLiteral("카드 스캐너 오류 알림: 카드 스캐너 연결에 실패 하였습니다.\r\n관리자에게 문의 하세요.. "));
+    }
+
+    // "프로그램 업데이트" of the pop-up menu: the utility beside the station takes over, or its
+    // download is offered into the station's folder.
+    void updateMenuHandsOverToTheUtility_data()
+    {
+        QTest::addColumn<bool>("utilityPresent");
+        QTest::newRow("utility beside the station") << true;
+        QTest::newRow("no utility") << false;
+    }
+
+    void updateMenuHandsOverToTheUtility()
+    {
+        QFETCH(bool, utilityPresent);
+        if (utilityPresent) {
+            QFile utility(m_folder->filePath(QStringLiteral("ZelvoUtil")));
+            QVERIFY(utility.open(QIODevice::WriteOnly));
+        }
+        writeConf(QStringLiteral("SITE"), QStringLiteral("UPDATESERVER"), QStringLiteral("http://127.0.0.1:9"));
+        startStation(true);
+        QStringList started, questions, targets;
+        int quits = 0;
+        ProgramUpdate::Hooks hooks;
+        hooks.start = [&](const QString &program, const QStringList &arguments, const QString &) {
+            started << program << arguments;
+            return true;
+        };
+        hooks.question = [&](const QString &, const QString &text) {
+            questions << text;
+            return true;
+        };
+        hooks.showDialog = [&](TFrmUrlDownLoad &dialog) { targets << dialog.wwwURL << dialog.TargetFileName; };
+        hooks.quit = [&] { ++quits; };
+        ProgramUpdate::setHooks(hooks);
+        m_window->PopupMenu->findChild<QAction *>(QStringLiteral("MenuUpdate"))->trigger();
+        ProgramUpdate::setHooks({});
+
+        const QString folder = QDir(m_folder->path()).absolutePath() + QLatin1Char('/');
+        if (utilityPresent) {
+            QCOMPARE(started, (QStringList{folder + QStringLiteral("ZelvoUtil"),
+                                           QFileInfo(QCoreApplication::applicationFilePath()).fileName()}));
+            QCOMPARE(quits, 1);
+            QCOMPARE(questions, QStringList());
+        } else {
+            QCOMPARE(started, QStringList());
+            QCOMPARE(quits, 0);
+            QCOMPARE(questions.size(), 1);
+            QCOMPARE(targets, (QStringList{QStringLiteral("http://127.0.0.1:9/upfile/ZelvoUtil"),
+                                           folder + QStringLiteral("ZelvoUtil")}));
+        }
     }
 
     void diagnosticsWhileTheLogPaneIsShown()
