@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "TerminationSignals.h"
 #include "MealRules.h"
+#include "ProgramFolder.h"
 #include "UpdateNames.h"
 
 #include <QCommandLineOption>
@@ -81,7 +82,8 @@ const char *const UsageText =
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
     "Options of every command:\n"
-    "  --dir FOLDER    program folder whose zelvobrivo.conf is used (default: brivoctl's own folder)\n"
+    "  --dir FOLDER    program folder whose zelvobrivo.conf is used (default: the environment\n"
+    "                  variable ZELVOBRIVO_HOME, else brivoctl's own folder)\n"
     "  --alias NAME    database alias on the server (default: zelvobrivo; for testing)\n"
     "  --help          this text\n"
     "\n"
@@ -232,9 +234,12 @@ int main(int argc, char *argv[])
     if (parser.isSet(helpOption))
         return usage(err);
 
-    const QString folder = parser.isSet(dirOption) ? parser.value(dirOption) : QCoreApplication::applicationDirPath();
-    if (folder.isEmpty())
+    if (parser.isSet(dirOption) && parser.value(dirOption).isEmpty())
         return usage(err, QStringLiteral("--dir needs a folder"));
+    // The parser has taken --dir apart already; the common rule adds ZELVOBRIVO_HOME and the default.
+    const QString folder = ProgramFolder(parser.isSet(dirOption)
+                                             ? QStringList{arguments.at(0), QStringLiteral("--dir"), parser.value(dirOption)}
+                                             : QStringList{arguments.at(0)});
     const QString alias = parser.value(aliasOption);
     if (!isAlias(alias))
         return usage(err, QStringLiteral("--alias takes letters, digits and '_' only"));

@@ -1,5 +1,6 @@
 #include "UtilityStartMode.h"
 
+#include "ProgramFolder.h"
 #include "StringOps.h"
 
 #include <QDir>
@@ -45,26 +46,7 @@ QString ServerFileAddress(const QString &base, const QString &folder, const QStr
 QString UtilityProgramFolder(const QStringList &arguments, const QString &executableFolder,
                              QStringList *remaining)
 {
-    QString folder;
-    QStringList rest;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("--dir") && i + 1 < arguments.size()) {
-            folder = arguments.at(++i);
-        } else if (argument.startsWith(QLatin1String("--dir="))) {
-            folder = argument.mid(6);
-        } else {
-            rest << argument;
-        }
-    }
-    if (folder.isEmpty())
-        folder = qEnvironmentVariable("ZELVOBRIVO_HOME");
-    if (folder.isEmpty())
-        folder = executableFolder;
-    if (remaining)
-        *remaining = rest;
-    folder = QDir::cleanPath(QDir(folder).absolutePath());
-    return folder.endsWith(u'/') ? folder : folder + u'/';
+    return ProgramFolder(arguments, executableFolder, remaining);
 }
 
 QString DatabaseDialogFolder(const QString &path)

@@ -37,9 +37,9 @@ UtilityStartMode EvaluateStartArguments(const QStringList &arguments, const QStr
 // '/' of the base is not doubled. Empty when the base is empty: nothing is fetched then.
 QString ServerFileAddress(const QString &base, const QString &folder, const QString &name);
 
-// Where the utility finds its files: "--dir FOLDER" (or "--dir=FOLDER") when given, else the
-// environment variable ZELVOBRIVO_HOME, else the executable's folder. Always ends with '/'.
-// `remaining` receives the arguments after the program name without --dir and its folder.
+// Where the utility finds its files: the programs' common rule (ProgramFolder.h). `remaining`
+// receives the arguments after the program name without --dir and its folder, so that a --dir
+// before the start argument is never taken for it.
 QString UtilityProgramFolder(const QStringList &arguments, const QString &executableFolder,
                              QStringList *remaining);
 

@@ -1,6 +1,7 @@
 #include "ProgramStartup.h"
 
 #include "KoreanQtTranslations.h"
+#include "ProgramFolder.h"
 #include "SingleInstanceGuard.h"
 #include "TDm.h"
 #include "TFrmSplash.h"
@@ -43,7 +44,7 @@ int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
     WidgetUserInterface ui(applicationTitle);
     TDm::Options options;
     options.applicationTitle = applicationTitle;
-    TDm dm(QApplication::applicationDirPath(), ui, options);
+    TDm dm(ProgramFolder(QApplication::arguments()), ui, options);
     Dm = &dm;
     dm.load();
     TerminationSignals::reinstall(); // over the client library's own, set when it connected

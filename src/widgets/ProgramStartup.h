@@ -17,7 +17,8 @@ void installKoreanFontSubstitutes();
 // which Qt would append to every window's caption.
 void prepareApplication(const QString &applicationTitle);
 
-// The start of a database program: title, splash, data module, main window, message loop.
+// The start of a database program: title, splash, data module, main window, message loop. The
+// program folder is --dir FOLDER, ZELVOBRIVO_HOME or the executable's folder (ProgramFolder.h).
 // `createMainWindow` builds the main window once the data module has loaded; it is created even
 // when the data module asked the program to end, which then ends before the loop runs.
 int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
