@@ -1,0 +1,324 @@
+// A whole lunch as the serving line sees it: three stations, each on its own thread with its own
+// connection and meal check engine, check the cards of 1,500 students on a school year of meals
+// (zbbench); 30 cards come a second time at another station and 12 at all three stations at the
+// same moment, and a console renames a student and runs the day's report meanwhile. Measured
+// against the floor: the same cards checked one after the other by one station alone.
+//
+// Reported per lunch: cards per second over the whole lunch and the slowest card's time.
+#include "BenchDatabase.h"
+#include "FbConnection.h"
+#include "FbError.h"
+#include "MealCheckEngine.h"
+#include "MealRules.h"
+#include "Reports.h"
+#include "Roster.h"
+
+#include <QDate>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using BenchDatabase::Students;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Stations = 3;
+constexpr int RaceStudents = 12; // shown at all three stations at once
+constexpr int ShownTwice = 30;   // shown again, later, at another station
+constexpr int RaceEvery = 40;    // a race after every this many cards of a station
+constexpr int RenamedStudent = 777;
+
+// Each station's cards in order (students 1..Students); 0 marks a race: the station waits for the
+// other two and all three show the next race student's card.
+struct Schedule
+{
+    std::vector<std::vector<int>> cards{Stations};
+    std::vector<int> raceStudents;
+    int shown = 0;
+};
+
+const Schedule &schedule()
+{
+    static const Schedule made = [] {
+        Schedule s;
+        std::mt19937 random(20261214);
+        std::vector<int> students;
+        for (int i = 1; i <= Students; ++i)
+            students.push_back(i);
+        std::shuffle(students.begin(), students.end(), random);
+        s.raceStudents.assign(students.begin(), students.begin() + RaceStudents);
+        const std::vector<int> ordinary(students.begin() + RaceStudents, students.end());
+        for (std::size_t i = 0; i < ordinary.size(); ++i)
+            s.cards[i % Stations].push_back(ordinary[i]);
+        for (int i = 0; i < ShownTwice; ++i)
+            s.cards[(i % Stations + 1) % Stations].push_back(ordinary[i * 7]);
+        for (auto &cards : s.cards) {
+            for (int race = RaceStudents; race > 0; --race)
+                cards.insert(cards.begin() + std::min<std::size_t>(cards.size(), race * RaceEvery), 0);
+            s.shown += int(cards.size()) - RaceStudents;
+        }
+        s.shown += RaceStudents * Stations;
+        return s;
+    }();
+    return made;
+}
+
+// The connections and engines, opened once and kept across lunches; the console's connection too.
+struct Line
+{
+    FbConnection console;
+    std::vector<FbConnection> connections;
+    std::vector<std::unique_ptr<MealCheckEngine>> engines;
+};
+
+Line &line()
+{
+    static std::unique_ptr<Line> opened;
+    if (!opened) {
+        auto made = std::make_unique<Line>();
+        made->console = BenchDatabase::open(true);
+        made->connections.resize(Stations);
+        for (FbConnection &connection : made->connections) {
+            connection = BenchDatabase::open(true);
+        }
+        for (FbConnection &connection : made->connections)
+            made->engines.push_back(std::make_unique<MealCheckEngine>(connection));
+        opened = std::move(made);
+    }
+    return *opened;
+}
+
+// What one lunch gave.
+struct LunchFigures
+{
+    double seconds = 0;
+    double slowestMs = 0;
+    int shown = 0;
+    int served = 0;
+    int refused = 0;
+    QString error; // an unexpected verdict; empty when every card got the verdict it should
+};
+
+// Counts the verdicts and keeps the slowest card; whether they are the right ones is checked once the
+// lunch is over (every student served once, every other card refused).
+class Tally
+{
+public:
+    void add(int student, const CheckResult &result, double ms, LunchFigures &figures)
+    {
+        const std::lock_guard lock(m_mutex);
+        figures.slowestMs = std::max(figures.slowestMs, ms);
+        ++figures.shown;
+        if (result.verdict == ckServed)
+            ++figures.served;
+        else if (result.verdict == ckAlreadyServed)
+            ++figures.refused;
+        else if (figures.error.isEmpty())
+            figures.error = QStringLiteral("verdict %1 for student %2 %3").arg(result.verdict).arg(student).arg(result.errorText);
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+double checkTimed(MealCheckEngine &engine, int student, CheckResult &result)
+{
+    const auto started = Clock::now();
+    result = engine.CheckCard(BenchDatabase::cardOf(student), mpLunch);
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+}
+
+// The three stations at once, and the console's rename and report while they serve.
+LunchFigures threeStations()
+{
+    Line &l = line();
+    const Schedule &s = schedule();
+    LunchFigures figures;
+    Tally tally;
+    std::atomic<int> checked{0};
+    std::barrier race(Stations);
+    const auto started = Clock::now();
+    std::vector<std::thread> stations;
+    for (int station = 0; station < Stations; ++station) {
+        stations.emplace_back([&, station] {
+            std::size_t nextRace = 0;
+            for (const int scheduled : s.cards[station]) {
+                int student = scheduled;
+                if (student == 0) {
+                    race.arrive_and_wait();
+                    student = s.raceStudents[nextRace++];
+                }
+                CheckResult result;
+                const double ms = checkTimed(*l.engines[station], student, result);
+                tally.add(student, result, ms, figures);
+                checked.fetch_add(1);
+            }
+        });
+    }
+    std::optional<QString> consoleError;
+    try {
+        while (checked.load() < s.shown / 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::optional<Student> student = Roster::refresh(l.console, RenamedStudent);
+        if (student) {
+            student->CUSTNAME += QStringLiteral(" (바뀜)");
+            Roster::update(l.console, *student, RenamedStudent);
+        }
+        const QDate today = QDate::currentDate();
+        Reports::load(l.console, 1, today, today);
+    } catch (const FbError &error) {
+        consoleError = error.message();
+    }
+    for (std::thread &station : stations)
+        station.join();
+    figures.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (consoleError && figures.error.isEmpty())
+        figures.error = *consoleError;
+    return figures;
+}
+
+// The floor: the same cards, one after the other, at one station alone.
+LunchFigures oneStation()
+{
+    Line &l = line();
+    const Schedule &s = schedule();
+    LunchFigures figures;
+    Tally tally;
+    const auto started = Clock::now();
+    for (int station = 0; station < Stations; ++station) {
+        std::size_t nextRace = 0;
+        for (const int scheduled : s.cards[station]) {
+            const int student = scheduled == 0 ? s.raceStudents[nextRace++] : scheduled;
+            CheckResult result;
+            const double ms = checkTimed(*l.engines[0], student, result);
+            tally.add(student, result, ms, figures);
+        }
+    }
+    figures.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return figures;
+}
+
+// Outside the timing: today's rows gone and the renamed student's name back.
+void resetLunch()
+{
+    Line &l = line();
+    BenchDatabase::setUpToday(l.console, BenchDatabase::Case::FirstMeal);
+    std::optional<Student> student = Roster::refresh(l.console, RenamedStudent);
+    if (student && student->CUSTNAME.endsWith(QStringLiteral(" (바뀜)"))) {
+        student->CUSTNAME.chop(QStringLiteral(" (바뀜)").size());
+        Roster::update(l.console, *student, RenamedStudent);
+    }
+}
+
+// False (and the benchmark stopped) unless every student was served once and every other card refused.
+bool expected(benchmark::State &state, const LunchFigures &figures)
+{
+    QString error = figures.error;
+    if (error.isEmpty() && (figures.served != Students || figures.shown != schedule().shown
+                            || figures.refused != figures.shown - Students))
+        error = QStringLiteral("%1 served and %2 refused of %3 cards").arg(figures.served).arg(figures.refused).arg(figures.shown);
+    if (error.isEmpty())
+        return true;
+    state.SkipWithError(qPrintable(error));
+    return false;
+}
+
+void report(benchmark::State &state, const std::string &prefix, double cards, double seconds, double slowestMs)
+{
+    state.counters[prefix + "cards_per_s"] = seconds > 0 ? cards / seconds : 0;
+    state.counters[prefix + "slowest_ms"] = slowestMs;
+}
+
+template <typename Body>
+void guarded(benchmark::State &state, Body body)
+{
+    try {
+        body();
+    } catch (const FbError &error) {
+        state.SkipWithError(qPrintable(error.message()));
+    }
+}
+
+// One lunch per iteration.
+void runLunch(benchmark::State &state, LunchFigures (*lunch)())
+{
+    guarded(state, [&] {
+        double cards = 0;
+        double seconds = 0;
+        double slowest = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            resetLunch();
+            state.ResumeTiming();
+            const LunchFigures figures = lunch();
+            state.SetIterationTime(figures.seconds);
+            if (!expected(state, figures))
+                return;
+            cards += figures.shown;
+            seconds += figures.seconds;
+            slowest = std::max(slowest, figures.slowestMs);
+        }
+        report(state, "", cards, seconds, slowest);
+    });
+}
+
+// Both lunches per iteration, in alternating order, so both meet the same moments of the machine;
+// ratio = cards per second of three stations / of one station.
+void runRatio(benchmark::State &state)
+{
+    guarded(state, [&] {
+        double cards[2] = {0, 0};
+        double seconds[2] = {0, 0};
+        double slowest[2] = {0, 0};
+        bool threeFirst = true;
+        for (auto _ : state) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const int side = (turn == 0) == threeFirst ? 0 : 1; // 0: three stations, 1: one
+                resetLunch();
+                const LunchFigures figures = side == 0 ? threeStations() : oneStation();
+                if (!expected(state, figures))
+                    return;
+                cards[side] += figures.shown;
+                seconds[side] += figures.seconds;
+                slowest[side] = std::max(slowest[side], figures.slowestMs);
+            }
+            state.SetIterationTime(seconds[0] + seconds[1]);
+            threeFirst = !threeFirst;
+        }
+        report(state, "three_", cards[0], seconds[0], slowest[0]);
+        report(state, "one_", cards[1], seconds[1], slowest[1]);
+        const double three = seconds[0] > 0 ? cards[0] / seconds[0] : 0;
+        const double one = seconds[1] > 0 ? cards[1] / seconds[1] : 0;
+        state.counters["ratio"] = one > 0 ? three / one : 0;
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::RegisterBenchmark("BM_Lunch/three_stations", [](benchmark::State &state) { runLunch(state, threeStations); })
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Lunch/one_station", [](benchmark::State &state) { runLunch(state, oneStation); })
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Ratio/lunch/three_vs_one", runRatio)
+        ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
