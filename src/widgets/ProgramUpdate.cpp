@@ -101,6 +101,11 @@ void OfferUtilityDownload(QWidget *owner, const QString &programFolder, const Si
 
 void UpdateProgram(QWidget *owner, const QString &programPath, const SiteSettings &site)
 {
+    // An installed package's programs are replaced by the system's package manager, never in place.
+    if (IsPackagedInstallation(QCoreApplication::applicationDirPath())) {
+        tell(owner, PackageManagerUpdatesText);
+        return;
+    }
     const QFileInfo program(programPath);
     const QString programFolder = folderWithSlash(program.absolutePath());
     const QString utility = programFolder + UpdateNames::Utility;

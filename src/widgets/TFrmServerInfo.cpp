@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -44,8 +45,12 @@ TFrmServerInfo::TFrmServerInfo(const QString &confFileName, QWidget *parent)
 {
     const QString folder = QFileInfo(confFileName).absolutePath();
     m_startUtility = [folder] {
-        // Nothing visible happens when the utility is not there.
-        QProcess::startDetached(QDir(folder).filePath(QStringLiteral("ZelvoUtil")), {QStringLiteral(":zelvobrivo")}, folder);
+        // The utility beside the settings, else the one installed beside this program; nothing
+        // visible happens when there is none.
+        QString utility = QDir(folder).filePath(QStringLiteral("ZelvoUtil"));
+        if (!QFileInfo(utility).isFile())
+            utility = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZelvoUtil"));
+        QProcess::startDetached(utility, {QStringLiteral(":zelvobrivo")}, folder);
     };
 
     setObjectName(QStringLiteral("FrmServerInfo"));
