@@ -6,6 +6,14 @@
 
 #include <freexl.h>
 
+#include <algorithm>
+#include <functional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // An encrypted .xlsx is an OLE2 compound file with an "EncryptedPackage" stream instead of a
@@ -40,6 +48,88 @@ bool holdsEncryptedPackage(const QString &path)
     return false;
 }
 
+quint32 readU32(const QByteArray &bytes, qsizetype at)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+}
+
+quint16 readU16(const QByteArray &bytes, qsizetype at)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return quint16(b[0] | b[1] << 8);
+}
+
+// freexl converts each directory entry's name with the length the entry states, which may be far
+// more than the 64 bytes the name field holds: it then reads past its own buffer. So the compound
+// file's directory is walked here first, through the file's allocation table as freexl does, and
+// a file whose directory cannot be followed or states a longer name is refused as damaged.
+bool directoryIsSound(const QString &path)
+{
+    constexpr int HeaderSize = 512;
+    constexpr int EntrySize = 128;
+    constexpr int NameFieldSize = 64;
+    constexpr int HeaderFatSlots = 109;
+    constexpr quint32 EndOfChain = 0xFFFFFFFE;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // freexl reports the open failure itself
+    // Rosters are small; the whole file is read once, and a huge one is only walked as far as it goes.
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < HeaderSize)
+        return true; // freexl refuses a file without a full header
+    const quint16 sectorShift = readU16(bytes, 30);
+    if (sectorShift != 9 && sectorShift != 12)
+        return false;
+    const qsizetype sectorSize = qsizetype(1) << sectorShift;
+    const qsizetype sectorCount = (bytes.size() - sectorSize + sectorSize - 1) / sectorSize;
+    const auto sectorAt = [&](quint32 sector) -> qsizetype {
+        return sector < quint64(sectorCount) ? sectorSize * (qsizetype(sector) + 1) : -1;
+    };
+    const auto entriesIn = [&](qsizetype at) { return std::min(sectorSize, bytes.size() - at) / 4; };
+
+    // The allocation table's own sectors: 109 in the header, the rest in a chain of DIFAT sectors.
+    QList<quint32> fatSectors;
+    const quint32 fatSectorCount = readU32(bytes, 44);
+    if (fatSectorCount > quint64(sectorCount))
+        return false;
+    for (int i = 0; i < HeaderFatSlots && fatSectors.size() < qsizetype(fatSectorCount); ++i)
+        fatSectors.append(readU32(bytes, 76 + 4 * i));
+    quint32 difat = readU32(bytes, 68);
+    for (qsizetype hops = 0; fatSectors.size() < qsizetype(fatSectorCount); ++hops) {
+        const qsizetype at = sectorAt(difat);
+        if (at < 0 || hops > sectorCount)
+            return false;
+        const qsizetype entries = entriesIn(at);
+        for (qsizetype i = 0; i + 1 < entries && fatSectors.size() < qsizetype(fatSectorCount); ++i)
+            fatSectors.append(readU32(bytes, at + 4 * i));
+        difat = entries > 0 ? readU32(bytes, at + 4 * (entries - 1)) : EndOfChain;
+    }
+    const auto next = [&](quint32 sector) -> quint32 {
+        const qsizetype perSector = sectorSize / 4;
+        const qsizetype index = qsizetype(sector) / perSector;
+        if (index >= fatSectors.size())
+            return EndOfChain + 1; // no such entry: the chain is broken
+        const qsizetype at = sectorAt(fatSectors.at(index));
+        const qsizetype offset = at + 4 * (qsizetype(sector) % perSector);
+        return at < 0 || offset + 4 > bytes.size() ? EndOfChain + 1 : readU32(bytes, offset);
+    };
+
+    quint32 sector = readU32(bytes, 48);
+    for (qsizetype hops = 0; sector != EndOfChain; ++hops) {
+        const qsizetype at = sectorAt(sector);
+        if (at < 0 || hops > sectorCount)
+            return false;
+        for (qsizetype entry = at; entry + EntrySize <= std::min(at + sectorSize, bytes.size()); entry += EntrySize) {
+            if (readU16(bytes, entry + NameFieldSize) > NameFieldSize)
+                return false;
+        }
+        sector = next(sector);
+    }
+    return true;
+}
+
 QString passwordProtected(const QString &shown)
 {
     return QStringLiteral("'%1' 파일은 암호로 보호되어 있어 읽을 수 없습니다. 엑셀에서 암호를 해제하고 저장한 뒤 "
@@ -70,11 +160,20 @@ QString openFailure(const QString &path, int code)
 
 } // namespace
 
-bool XlsReader::readFirstSheet(const QString &path, SheetRows &rows, const Progress &progress)
-{
-    rows.clear();
-    const QString shown = QDir::toNativeSeparators(path);
+namespace {
 
+// Where freexl's reading goes: cells, progress and the one error that ends it.
+struct SheetSink
+{
+    std::function<void(int row, int column, const QString &text)> cell;
+    std::function<void(int row, int total)> progress;
+    std::function<void(const QString &error)> error;
+};
+
+// Reads the first sheet through freexl; false after sink.error.
+bool readThroughFreexl(const QString &path, const SheetSink &sink)
+{
+    const QString shown = QDir::toNativeSeparators(path);
     const void *handle = nullptr;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
     // freexl allocates its handle even when the open fails, and wants it closed in every case.
@@ -82,9 +181,13 @@ bool XlsReader::readFirstSheet(const QString &path, SheetRows &rows, const Progr
         if (handle)
             freexl_close(handle);
     });
+    const auto fail = [&sink](const QString &error) {
+        sink.error(error);
+        return false;
+    };
     if (opened != FREEXL_OK) {
         const QString why = openFailure(path, opened);
-        return fail(why.isEmpty() ? damagedError(path) : why);
+        return fail(why.isEmpty() ? SpreadsheetReader::damagedError(path) : why);
     }
     // An encrypted workbook (FILEPASS record) opens "successfully" with no handle.
     if (!handle)
@@ -102,16 +205,16 @@ bool XlsReader::readFirstSheet(const QString &path, SheetRows &rows, const Progr
     unsigned int rowCount = 0;
     unsigned short columnCount = 0;
     if (freexl_worksheet_dimensions(handle, &rowCount, &columnCount) != FREEXL_OK)
-        return fail(damagedError(path));
+        return fail(SpreadsheetReader::damagedError(path));
 
     const int total = int(rowCount);
     for (unsigned int row = 0; row < rowCount; ++row) {
-        if (progress && row % ProgressRowStep == 0)
-            progress(int(row), total);
+        if (row % SpreadsheetReader::ProgressRowStep == 0)
+            sink.progress(int(row), total);
         for (unsigned short column = 0; column < columnCount; ++column) {
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(handle, row, column, &cell) != FREEXL_OK)
-                return fail(damagedError(path));
+                return fail(SpreadsheetReader::damagedError(path));
             QString text;
             switch (cell.type) {
             case FREEXL_CELL_INT:
@@ -131,10 +234,145 @@ bool XlsReader::readFirstSheet(const QString &path, SheetRows &rows, const Progr
                 break;
             }
             if (!text.isEmpty())
-                setCell(rows, int(row), column, text);
+                sink.cell(int(row), column, text);
         }
     }
-    if (progress)
-        progress(total, total);
+    sink.progress(total, total);
+    return true;
+}
+
+// Messages from the reading process: a kind byte, then 32-bit numbers and UTF-8 text.
+enum class Message : char { Cell = 'C', Progress = 'P', Error = 'E', Done = 'D' };
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+QByteArray message(Message kind, std::initializer_list<qint32> numbers, const QString &text = QString())
+{
+    QByteArray bytes(1, char(kind));
+    const QByteArray utf8 = text.toUtf8();
+    const auto append = [&bytes](qint32 value) { bytes.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    for (qint32 number : numbers)
+        append(number);
+    if (kind == Message::Cell || kind == Message::Error) {
+        append(qint32(utf8.size()));
+        bytes.append(utf8);
+    }
+    return bytes;
+}
+
+// Reads exactly `size` bytes from the pipe; false at its end.
+bool readExactly(int fd, char *into, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, into + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool readNumber(int fd, qint32 *value)
+{
+    return readExactly(fd, reinterpret_cast<char *>(value), sizeof *value);
+}
+
+} // namespace
+
+// freexl has read past its buffers on damaged workbooks, so it runs in a child process of its own:
+// a crash there makes the file "damaged" instead of ending the program. The child sends the cells
+// through a pipe and ends without running any of this program's exit code.
+bool XlsReader::readFirstSheet(const QString &path, SheetRows &rows, const Progress &progress)
+{
+    rows.clear();
+    if (!directoryIsSound(path))
+        return fail(SpreadsheetReader::damagedError(path));
+
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return fail(SpreadsheetReader::damagedError(path));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return fail(QStringLiteral("'%1' 파일을 읽을 프로세스를 만들 수 없습니다.").arg(QDir::toNativeSeparators(path)));
+    }
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const int out = pipeEnds[1];
+        bool sent = true;
+        SheetSink sink;
+        sink.cell = [&](int row, int column, const QString &text) {
+            sent = sent && writeAll(out, message(Message::Cell, {row, column}, text));
+        };
+        sink.progress = [&](int row, int total) { sent = sent && writeAll(out, message(Message::Progress, {row, total})); };
+        sink.error = [&](const QString &error) { sent = sent && writeAll(out, message(Message::Error, {}, error)); };
+        if (readThroughFreexl(path, sink))
+            sent = sent && writeAll(out, message(Message::Done, {}));
+        ::_exit(sent ? 0 : 1);
+    }
+
+    ::close(pipeEnds[1]);
+    const int in = pipeEnds[0];
+    bool finished = false;
+    QString error;
+    for (char kind = 0; !finished && error.isEmpty() && readExactly(in, &kind, 1);) {
+        qint32 first = 0;
+        qint32 second = 0;
+        qint32 length = 0;
+        QByteArray text;
+        const auto readText = [&] {
+            if (!readNumber(in, &length) || length < 0)
+                return false;
+            text.resize(length);
+            return readExactly(in, text.data(), size_t(length));
+        };
+        switch (Message(kind)) {
+        case Message::Cell:
+            if (!readNumber(in, &first) || !readNumber(in, &second) || !readText() || first < 0 || second < 0)
+                error = SpreadsheetReader::damagedError(path);
+            else
+                setCell(rows, first, second, QString::fromUtf8(text));
+            break;
+        case Message::Progress:
+            if (!readNumber(in, &first) || !readNumber(in, &second))
+                error = SpreadsheetReader::damagedError(path);
+            else if (progress)
+                progress(first, second);
+            break;
+        case Message::Error:
+            error = readText() ? QString::fromUtf8(text) : SpreadsheetReader::damagedError(path);
+            break;
+        case Message::Done:
+            finished = true;
+            break;
+        default:
+            error = SpreadsheetReader::damagedError(path);
+            break;
+        }
+    }
+    ::close(in);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!error.isEmpty() || !finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        rows.clear();
+        return fail(error.isEmpty() ? SpreadsheetReader::damagedError(path) : error);
+    }
     return true;
 }

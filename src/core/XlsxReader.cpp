@@ -113,6 +113,20 @@ QString richText(QXmlStreamReader &xml)
     return text;
 }
 
+// Reads on to the next start element at any depth; false at the end of the part and when reading
+// stops, also when the zip entry breaks off mid-part: the reader then only ever answers Invalid
+// without reaching its end, so a loop on atEnd() would never finish.
+bool nextStartElement(QXmlStreamReader &xml)
+{
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            return true;
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument || xml.atEnd())
+            return false;
+    }
+}
+
 enum class Reference { Valid, Malformed, BeyondLimits };
 
 // "C7" to column 3, row 7 (both 1-based).
@@ -294,8 +308,8 @@ bool XlsxFile::readRelationships(const QString &part, QList<Relationship> *relat
 
 bool XlsxFile::readRelationshipsXml(QXmlStreamReader &xml)
 {
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+    while (nextStartElement(xml)) {
+        if (xml.name() != QLatin1String("Relationship"))
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
         if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External"))
@@ -310,8 +324,8 @@ bool XlsxFile::readRelationshipsXml(QXmlStreamReader &xml)
 // Only the first <sheet> counts; the rest of the workbook is not needed.
 bool XlsxFile::readWorkbookXml(QXmlStreamReader &xml)
 {
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
+    while (nextStartElement(xml)) {
+        if (xml.name() != QLatin1String("sheet"))
             continue;
         m_sawSheet = true;
         // r:id, in the transitional or the strict relationships namespace.
@@ -340,9 +354,7 @@ bool XlsxFile::readSharedStringsXml(QXmlStreamReader &xml)
 bool XlsxFile::readSheetXml(QXmlStreamReader &xml)
 {
     int rowCount = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
+    while (nextStartElement(xml)) {
         if (xml.name() == QLatin1String("dimension"))
             rowCount = lastRowOf(xml.attributes().value(QLatin1String("ref")));
         else if (xml.name() == QLatin1String("sheetData"))

@@ -198,6 +198,14 @@ void TestSpreadsheet::unreadableFiles_data()
     QTest::newRow("malformed sheet XML, line named") << QStringLiteral("malformed.xlsx") << QStringLiteral("4번째 줄");
     QTest::newRow("column beyond XFD") << QStringLiteral("column-beyond-xfd.xlsx") << QStringLiteral("XFE1");
     QTest::newRow("row beyond 1048576") << QStringLiteral("row-beyond-limit.xlsx") << QStringLiteral("1048577");
+    // Found by fuzzing: freexl would read past its buffer for a directory name longer than its field.
+    QTest::newRow("directory entry name longer than its field") << QStringLiteral("long-directory-name.xls")
+                                                                << QStringLiteral("손상");
+    // Found by fuzzing: a zip entry breaking off inside the workbook part once kept the reader looping.
+    QTest::newRow("zip entry breaking off mid-part") << QStringLiteral("broken-zip-entry.xlsx") << QStringLiteral("손상");
+    // Found by fuzzing: freexl crashed inside freexl_open on these damaged workbook records; it now
+    // reads in a process of its own, whose crash makes the file "damaged".
+    QTest::newRow("workbook records crashing freexl") << QStringLiteral("damaged-records.xls") << QStringLiteral("손상");
 }
 
 // Each refusal names the file and says why in Korean.

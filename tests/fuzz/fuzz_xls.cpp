@@ -1,0 +1,12 @@
+// Excel 97-2003 workbooks through freexl: the input is the file.
+#include "FuzzFile.h"
+#include "XlsReader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = fuzzInputFile(QStringLiteral("roster.xls"), data, size);
+    XlsReader reader;
+    SheetRows rows;
+    reader.readFirstSheet(path, rows);
+    return 0;
+}
