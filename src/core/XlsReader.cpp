@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -272,25 +273,46 @@ QByteArray message(Message kind, std::initializer_list<qint32> numbers, const QS
     return bytes;
 }
 
-// Reads exactly `size` bytes from the pipe; false at its end.
-bool readExactly(int fd, char *into, size_t size)
+// Reads the pipe in large blocks: messages are small, one system call each would dominate.
+class PipeReader
 {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, into + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
+public:
+    explicit PipeReader(int fd) : m_fd(fd) {}
 
-bool readNumber(int fd, qint32 *value)
-{
-    return readExactly(fd, reinterpret_cast<char *>(value), sizeof *value);
-}
+    // Exactly `size` bytes; false at the pipe's end.
+    bool read(char *into, size_t size)
+    {
+        while (size > 0) {
+            if (m_at == m_buffer.size() && !refill())
+                return false;
+            const size_t part = std::min(size, size_t(m_buffer.size() - m_at));
+            memcpy(into, m_buffer.constData() + m_at, part);
+            m_at += qsizetype(part);
+            into += part;
+            size -= part;
+        }
+        return true;
+    }
+    bool number(qint32 *value) { return read(reinterpret_cast<char *>(value), sizeof *value); }
+
+private:
+    bool refill()
+    {
+        m_buffer.resize(64 * 1024);
+        m_at = 0;
+        for (;;) {
+            const ssize_t n = ::read(m_fd, m_buffer.data(), size_t(m_buffer.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            m_buffer.resize(n > 0 ? n : 0);
+            return n > 0;
+        }
+    }
+
+    int m_fd;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+};
 
 } // namespace
 
@@ -315,42 +337,51 @@ bool XlsReader::readFirstSheet(const QString &path, SheetRows &rows, const Progr
     if (child == 0) {
         ::close(pipeEnds[0]);
         const int out = pipeEnds[1];
+        // Messages go out in blocks (one write per cell would cost a system call each); a progress
+        // message goes at once so the bar moves.
+        QByteArray pending;
         bool sent = true;
-        SheetSink sink;
-        sink.cell = [&](int row, int column, const QString &text) {
-            sent = sent && writeAll(out, message(Message::Cell, {row, column}, text));
+        const auto send = [&](const QByteArray &bytes, bool now) {
+            pending += bytes;
+            if (now || pending.size() >= 64 * 1024) {
+                sent = sent && writeAll(out, pending);
+                pending.clear();
+            }
         };
-        sink.progress = [&](int row, int total) { sent = sent && writeAll(out, message(Message::Progress, {row, total})); };
-        sink.error = [&](const QString &error) { sent = sent && writeAll(out, message(Message::Error, {}, error)); };
+        SheetSink sink;
+        sink.cell = [&](int row, int column, const QString &text) { send(message(Message::Cell, {row, column}, text), false); };
+        sink.progress = [&](int row, int total) { send(message(Message::Progress, {row, total}), true); };
+        sink.error = [&](const QString &error) { send(message(Message::Error, {}, error), true); };
         if (readThroughFreexl(path, sink))
-            sent = sent && writeAll(out, message(Message::Done, {}));
+            send(message(Message::Done, {}), true);
         ::_exit(sent ? 0 : 1);
     }
 
     ::close(pipeEnds[1]);
     const int in = pipeEnds[0];
+    PipeReader pipe(in);
     bool finished = false;
     QString error;
-    for (char kind = 0; !finished && error.isEmpty() && readExactly(in, &kind, 1);) {
+    for (char kind = 0; !finished && error.isEmpty() && pipe.read(&kind, 1);) {
         qint32 first = 0;
         qint32 second = 0;
         qint32 length = 0;
         QByteArray text;
         const auto readText = [&] {
-            if (!readNumber(in, &length) || length < 0)
+            if (!pipe.number(&length) || length < 0)
                 return false;
             text.resize(length);
-            return readExactly(in, text.data(), size_t(length));
+            return pipe.read(text.data(), size_t(length));
         };
         switch (Message(kind)) {
         case Message::Cell:
-            if (!readNumber(in, &first) || !readNumber(in, &second) || !readText() || first < 0 || second < 0)
+            if (!pipe.number(&first) || !pipe.number(&second) || !readText() || first < 0 || second < 0)
                 error = SpreadsheetReader::damagedError(path);
             else
                 setCell(rows, first, second, QString::fromUtf8(text));
             break;
         case Message::Progress:
-            if (!readNumber(in, &first) || !readNumber(in, &second))
+            if (!pipe.number(&first) || !pipe.number(&second))
                 error = SpreadsheetReader::damagedError(path);
             else if (progress)
                 progress(first, second);
