@@ -1,4 +1,5 @@
 // The brivoctl program run as a process: settings, usage, and a database from creation to card checks.
+#include "TestFiles.h"
 #include "DbInfo.h"
 #include "FbConnection.h"
 #include "FbStatement.h"
@@ -57,14 +58,6 @@ Run brivoctl(const QStringList &arguments, const QByteArray &input = QByteArray(
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
 }
 
 
@@ -212,7 +205,7 @@ private slots:
         info.GetDatabaseInfo(conf);
         QCOMPARE(info.UserPassword(), password);
         // Written 0644 above; it holds the database password, so it is tightened.
-        QCOMPARE(modeOf(conf), 0600);
+        QCOMPARE(fileMode(conf), 0600);
     }
 
     void configureStandaloneKeepsTheServer()
@@ -225,7 +218,7 @@ private slots:
         const IniFile ini(conf);
         QCOMPARE(ini.readString("APP", "TYPE"), QStringLiteral("1"));
         QCOMPARE(ini.readString("DBMS", "IP"), QStringLiteral("10.0.0.5"));
-        QCOMPARE(modeOf(conf), 0600);
+        QCOMPARE(fileMode(conf), 0600);
     }
 
     // A settings file too large to read is named on standard error, never read whole and never
@@ -719,7 +712,7 @@ private slots:
             QRegularExpression(QStringLiteral("^UPDATEPUBKEY\\t([A-Za-z0-9+/]{43}=)\\n$")).match(run.out);
         QVERIFY2(printed.hasMatch(), qPrintable(run.out));
         const QString publicKey = printed.captured(1);
-        QCOMPARE(modeOf(keyFile), 0600);
+        QCOMPARE(fileMode(keyFile), 0600);
         const QByteArray privateKey = contents(keyFile);
         QVERIFY(privateKey.startsWith("-----BEGIN PRIVATE KEY-----"));
 
@@ -755,7 +748,7 @@ private slots:
         }
         // Nothing a failure touched: the first key and the signature are as they were.
         QCOMPARE(contents(keyFile), privateKey);
-        QCOMPARE(modeOf(keyFile), 0600);
+        QCOMPARE(fileMode(keyFile), 0600);
         QCOMPARE(contents(program + QStringLiteral(".sig")), signature);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing.sig"))));
     }
@@ -920,7 +913,7 @@ private slots:
         const QByteArray old = "#!/bin/sh\necho old\n";
         writeFile(program, old);
         QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner | QFileDevice::ExeGroup));
-        const int mode = modeOf(program);
+        const int mode = fileMode(program);
         const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
         QVERIFY(IniFile::writeValue(conf, QStringLiteral("SITE"), QStringLiteral("UPGRADESERVER"),
                                     serverSet ? server.baseUrl() : QString()));
@@ -936,7 +929,7 @@ private slots:
         QFile file(program);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), replaced ? fresh : old);
-        QCOMPARE(modeOf(program), mode);
+        QCOMPARE(fileMode(program), mode);
         QFile backup(dir.filePath(QStringLiteral("backup/BrivoChecker")));
         QCOMPARE(backup.exists(), replaced);
         if (replaced) {

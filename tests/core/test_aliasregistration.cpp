@@ -1,5 +1,6 @@
 // Registering a database alias in a Firebird configuration folder: which lines go, which stay
 // byte for byte, and how the file is replaced.
+#include "TestFiles.h"
 #include "AliasRegistration.h"
 
 #include <QDir>
@@ -14,18 +15,6 @@
 namespace {
 
 const QString DatabaseFile = QStringLiteral("/var/lib/zelvo/data/zelvobrivo.fdb");
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 struct stat statusOf(const QString &path)
 {
@@ -134,12 +123,12 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(fileName);
-        QVERIFY(writeFile(path, before));
+        QVERIFY(writeTestFile(path, before));
         QString error;
         QString written;
         QVERIFY2(RegisterAlias(folder.path(), alias, DatabaseFile, &error, &written), qPrintable(error));
         QCOMPARE(written, path);
-        QCOMPARE(contents(path), after);
+        QCOMPARE(fileContents(path), after);
         // Exactly the one file: no temporary file left over, no second alias file.
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
     }
@@ -153,7 +142,7 @@ private slots:
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("etc")) && QDir(root.path()).mkpath(QStringLiteral("real")));
         const QString target = root.filePath(QStringLiteral("real/databases.conf"));
         const QString link = root.filePath(QStringLiteral("etc/databases.conf"));
-        QVERIFY(writeFile(target, "zelvobrivo = old.fdb\n"));
+        QVERIFY(writeTestFile(target, "zelvobrivo = old.fdb\n"));
         QVERIFY(QFile::link(QStringLiteral("../real/databases.conf"), link));
         QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
         const bool root0 = ::geteuid() == 0;
@@ -166,7 +155,7 @@ private slots:
                  qPrintable(error));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(target).canonicalFilePath());
-        QCOMPARE(contents(target), QByteArray("zelvobrivo = /var/lib/zelvo/data/zelvobrivo.fdb\n"));
+        QCOMPARE(fileContents(target), QByteArray("zelvobrivo = /var/lib/zelvo/data/zelvobrivo.fdb\n"));
         const struct stat after = statusOf(target);
         QVERIFY(after.st_ino != before.st_ino); // replaced, not written in place
         QCOMPARE(after.st_mode & 07777, mode_t(0640));
@@ -201,11 +190,11 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(QStringLiteral("databases.conf"));
-        QVERIFY(writeFile(path, "zelvobrivo = old.fdb\n"));
+        QVERIFY(writeTestFile(path, "zelvobrivo = old.fdb\n"));
         QString error;
         QVERIFY(!RegisterAlias(folder.path(), alias, databaseFile, &error));
         QVERIFY2(error.contains(message), qPrintable(error));
-        QCOMPARE(contents(path), QByteArray("zelvobrivo = old.fdb\n"));
+        QCOMPARE(fileContents(path), QByteArray("zelvobrivo = old.fdb\n"));
     }
 
     // No alias file: nothing is created in a folder the server may not use.
@@ -230,7 +219,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(QStringLiteral("databases.conf"));
-        QVERIFY(writeFile(path, "zelvobrivo = old.fdb\n"));
+        QVERIFY(writeTestFile(path, "zelvobrivo = old.fdb\n"));
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0555), 0);
         QString error;
@@ -247,7 +236,7 @@ private slots:
             QSKIP("running as root without another user to take on");
         QVERIFY(!registered);
         QVERIFY2(error.contains(QStringLiteral("권한이 없습니다")), qPrintable(error));
-        QCOMPARE(contents(path), QByteArray("zelvobrivo = old.fdb\n"));
+        QCOMPARE(fileContents(path), QByteArray("zelvobrivo = old.fdb\n"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("databases.conf")});
     }
 };

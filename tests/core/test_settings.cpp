@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "CheckerSettings.h"
 #include "DbInfo.h"
 #include "IniFile.h"
@@ -78,14 +79,6 @@ void addWriterRows(const char *suffix, const std::function<void(const QString &,
     row(QStringLiteral("reader settings") + suffix, [](const QString &conf, QString *error) {
         return writeCheckerSettings(conf, ReaderSettings(), DisplaySettings(), error);
     });
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
 }
 
 } // namespace
@@ -402,7 +395,7 @@ void TestSettings::writersLeaveTheFileToItsOwner()
     }
     QString error;
     QVERIFY2(writer(path, &error), qPrintable(error));
-    QCOMPARE(modeOf(path), 0600);
+    QCOMPARE(fileMode(path), 0600);
 }
 
 void TestSettings::writersNeverRewriteAnOversizedFile_data()

@@ -1,5 +1,6 @@
 // The automatic upgrade against a local server: where it looks, when a number is an offer, and a
 // program file replaced only when everything verified, with the old one kept in backup/.
+#include "TestFiles.h"
 #include "ProgramUpgrade.h"
 #include "SignedDownload.h"
 #include "TestHttpServer.h"
@@ -14,36 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
-
-bool setMode(const QString &path, int mode)
-{
-    return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 QByteArray information(int number, const QString &file)
 {
@@ -197,8 +168,8 @@ private slots:
         const QString program = dir.filePath(QStringLiteral("BrivoChecker"));
         const QByteArray old = "#!/bin/sh\necho 3\n";
         const QByteArray fresh = "#!/bin/sh\necho 4\n" + QByteArray(100000, '#');
-        QVERIFY(writeFile(program, old));
-        QVERIFY(setMode(program, 0750));
+        QVERIFY(writeTestFile(program, old));
+        QVERIFY(setFileMode(program, 0750));
 
         TestHttpServer server;
         serveSigned(server, QStringLiteral("/upfile/BrivoChecker"), fresh, m_key);
@@ -207,10 +178,10 @@ private slots:
                                                      [&](qint64 received, qint64) { lastReceived = received; });
         QVERIFY2(result.ok, qPrintable(result.message));
         QVERIFY(result.message.isEmpty());
-        QCOMPARE(contents(program), fresh);
-        QCOMPARE(modeOf(program), 0750);
-        QCOMPARE(contents(dir.filePath(QStringLiteral("backup/BrivoChecker"))), old);
-        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("BrivoChecker"), QStringLiteral("backup")}));
+        QCOMPARE(fileContents(program), fresh);
+        QCOMPARE(fileMode(program), 0750);
+        QCOMPARE(fileContents(dir.filePath(QStringLiteral("backup/BrivoChecker"))), old);
+        QCOMPARE(folderEntries(dir.path()), (QStringList{QStringLiteral("BrivoChecker"), QStringLiteral("backup")}));
         QCOMPARE(lastReceived, qint64(fresh.size()));
     }
 
@@ -242,11 +213,11 @@ private slots:
         QVERIFY(dir.isValid());
         const QString program = dir.filePath(QStringLiteral("BrivoChecker"));
         const QByteArray old = "#!/bin/sh\necho 3\n";
-        QVERIFY(writeFile(program, old));
-        QVERIFY(setMode(program, 0755));
+        QVERIFY(writeTestFile(program, old));
+        QVERIFY(setFileMode(program, 0755));
         QStringList before{QStringLiteral("BrivoChecker")};
         if (backupBlocked) {
-            QVERIFY(writeFile(dir.filePath(QStringLiteral("backup")), "not a folder"));
+            QVERIFY(writeTestFile(dir.filePath(QStringLiteral("backup")), "not a folder"));
             before.append(QStringLiteral("backup"));
         }
 
@@ -258,9 +229,9 @@ private slots:
         QVERIFY(!result.ok);
         QCOMPARE(result.transferFailed, transferFailed);
         QVERIFY2(result.message.contains(message), qPrintable(result.message));
-        QCOMPARE(contents(program), old);
-        QCOMPARE(modeOf(program), 0755);
-        QCOMPARE(entries(dir.path()), before);
+        QCOMPARE(fileContents(program), old);
+        QCOMPARE(fileMode(program), 0755);
+        QCOMPARE(folderEntries(dir.path()), before);
     }
 
     // A folder this user may not write belongs to the package manager: nothing is fetched or replaced.
@@ -272,12 +243,12 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("lib")));
         const QString program = QDir(folder).filePath(QStringLiteral("BrivoChecker"));
         const QByteArray old = "#!/bin/sh\necho 3\n";
-        QVERIFY(writeFile(program, old));
+        QVERIFY(writeTestFile(program, old));
         QVERIFY(!IsPackagedInstallation(folder));
-        QVERIFY(setMode(folder, 0555));
+        QVERIFY(setFileMode(folder, 0555));
         const bool writable = QFileInfo(folder).isWritable();
         if (writable) {
-            setMode(folder, 0755);
+            setFileMode(folder, 0755);
             QSKIP("this user may write a read-only folder (root)");
         }
         QVERIFY(IsPackagedInstallation(folder));
@@ -285,12 +256,12 @@ private slots:
         TestHttpServer server;
         serveSigned(server, QStringLiteral("/upfile/BrivoChecker"), "#!/bin/sh\necho 4\n", m_key);
         const UpgradeInstall result = InstallUpgrade(checkerSource(server), program, m_key.publicKeyText());
-        setMode(folder, 0755);
+        setFileMode(folder, 0755);
         QVERIFY(!result.ok);
         QCOMPARE(result.message, PackageManagerUpdatesText);
         QCOMPARE(server.requests(), QStringList());
-        QCOMPARE(contents(program), old);
-        QCOMPARE(entries(folder), QStringList{QStringLiteral("BrivoChecker")});
+        QCOMPARE(fileContents(program), old);
+        QCOMPARE(folderEntries(folder), QStringList{QStringLiteral("BrivoChecker")});
     }
 };
 

@@ -1,5 +1,6 @@
 // HTTP fetches and signature-checked downloads against a local server: a file is written only once
 // its signature verifies, and every failure leaves the folder exactly as it was.
+#include "TestFiles.h"
 #include "HttpFetch.h"
 #include "SignedDownload.h"
 #include "TestHttpServer.h"
@@ -19,31 +20,6 @@
 namespace {
 
 const QString NotVerifiedStart = QStringLiteral("내려받은 파일의 서명을 확인할 수 없어 사용하지 않았습니다.\r\n");
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return -1;
-    return int(status.st_mode & 07777);
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // A port on 127.0.0.1 that nothing listens on any more.
 int closedPort()
@@ -212,7 +188,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString target = dir.filePath(QStringLiteral("ZelvoUtil"));
         if (existingMode >= 0) {
-            QVERIFY(writeFile(target, "old program"));
+            QVERIFY(writeTestFile(target, "old program"));
             QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(existingMode)), 0);
         }
         TestHttpServer server;
@@ -224,9 +200,9 @@ private slots:
             [&](qint64 received, qint64) { lastReceived = received; });
         QVERIFY2(result.ok(), qPrintable(result.detail));
         QVERIFY(result.message.isEmpty());
-        QCOMPARE(contents(target), m_program);
-        QCOMPARE(modeOf(target), mode);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("ZelvoUtil")});
+        QCOMPARE(fileContents(target), m_program);
+        QCOMPARE(fileMode(target), mode);
+        QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("ZelvoUtil")});
         QCOMPARE(lastReceived, qint64(m_program.size()));
         QCOMPARE(server.requests(),
                  (QStringList{QStringLiteral("/upfile/ZelvoUtil"), QStringLiteral("/upfile/ZelvoUtil.sig")}));
@@ -282,7 +258,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString existing = dir.filePath(QStringLiteral("ZelvoUtil"));
         const QByteArray old = "#!/bin/sh\necho old\n";
-        QVERIFY(writeFile(existing, old));
+        QVERIFY(writeTestFile(existing, old));
 
         TestHttpServer server;
         const QString path = QStringLiteral("/upfile/ZelvoUtil");
@@ -305,8 +281,8 @@ private slots:
                          qPrintable(result.message));
             }
         }
-        QCOMPARE(contents(existing), old);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("ZelvoUtil")});
+        QCOMPARE(fileContents(existing), old);
+        QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("ZelvoUtil")});
         // Without a usable key nothing is even asked for.
         if (key != m_key.publicKeyText())
             QCOMPARE(server.requests(), QStringList());
@@ -333,7 +309,7 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ZelvoUtil")));
         const QString program = dir.filePath(QStringLiteral("program"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("program")));
-        QVERIFY(writeFile(dir.filePath(QStringLiteral("program/ZelvoUtil")), "old"));
+        QVERIFY(writeTestFile(dir.filePath(QStringLiteral("program/ZelvoUtil")), "old"));
         if (readOnlyFolder) {
             QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0555), 0);
             if (QFileInfo(program).isWritable()) {
@@ -352,9 +328,9 @@ private slots:
         QVERIFY2(result.message.contains(QStringLiteral("저장하지 못했습니다")), qPrintable(result.message));
         QVERIFY(result.body.isEmpty());
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("ZelvoUtil"))).isDir());
-        QCOMPARE(contents(dir.filePath(QStringLiteral("program/ZelvoUtil"))), QByteArray("old"));
-        QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral("ZelvoUtil"), QStringLiteral("program")}));
-        QCOMPARE(entries(program), QStringList{QStringLiteral("ZelvoUtil")});
+        QCOMPARE(fileContents(dir.filePath(QStringLiteral("program/ZelvoUtil"))), QByteArray("old"));
+        QCOMPARE(folderEntries(dir.path()), (QStringList{QStringLiteral("ZelvoUtil"), QStringLiteral("program")}));
+        QCOMPARE(folderEntries(program), QStringList{QStringLiteral("ZelvoUtil")});
     }
 };
 

@@ -1,6 +1,7 @@
 // The utility's window with its boxes, dialogs, started programs, commands and killed processes
 // captured: alias registration into a scratch configuration folder, signed downloads from a local
 // HTTP server, the remote-support start with its account-control stand-in, the popup menu.
+#include "TestFiles.h"
 #include "AutoUpgrader.h"
 #include "IniFile.h"
 #include "ProgramUpgrade.h"
@@ -33,18 +34,6 @@ struct Box
     QString caption;
     QString text;
 };
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 } // namespace
 
@@ -223,7 +212,7 @@ private slots:
         QVERIFY(config.isValid());
         const QString databases = QDir(config.path()).filePath(QStringLiteral("databases.conf"));
         if (!aliasFile.isEmpty())
-            QVERIFY(writeFile(databases, aliasFile));
+            QVERIFY(writeTestFile(databases, aliasFile));
         newFolder({{QStringLiteral("FBCONFDIR"), config.path() + QLatin1Char('/')}});
         QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("bin")));
         // A program folder named bin: the dialog looks into the sibling data folder.
@@ -243,7 +232,7 @@ private slots:
         QCOMPARE(m_chooserCalls.first().first, QStringLiteral("업데이트할 파일 선택"));
         QCOMPARE(m_chooserCalls.first().second, DatabaseDialogFolder(path(QStringLiteral("bin/"))));
         expected.replace("@", QFile::encodeName(m_folder->path()));
-        QCOMPARE(contents(databases), aliasFile.isEmpty() ? QByteArray("<missing>") : expected);
+        QCOMPARE(fileContents(databases), aliasFile.isEmpty() ? QByteArray("<missing>") : expected);
         QCOMPARE(m_boxes.size(), icon < 0 ? 0 : 1);
         if (icon >= 0) {
             QCOMPARE(int(m_boxes.first().icon), icon);
@@ -332,13 +321,13 @@ private slots:
         put(QStringLiteral("/update/brivoadmin.txt"), notes, notesSignature);
         newFolder({{QStringLiteral("UPDATESERVER"), server.baseUrl()},
                    {QStringLiteral("UPDATEPUBKEY"), m_key.publicKeyText()}});
-        QVERIFY(writeFile(path(QStringLiteral("BrivoAdmin")), "old program"));
+        QVERIFY(writeTestFile(path(QStringLiteral("BrivoAdmin")), "old program"));
 
         auto form = window({QStringLiteral("BrivoAdmin")});
         QCOMPARE(form->dspSvFileName->text(), QStringLiteral("파일 :BrivoAdmin"));
         QTest::mouseClick(form->btnDown, Qt::LeftButton);
 
-        QCOMPARE(contents(path(QStringLiteral("BrivoAdmin"))), programWritten ? program : QByteArray("old program"));
+        QCOMPARE(fileContents(path(QStringLiteral("BrivoAdmin"))), programWritten ? program : QByteArray("old program"));
         QCOMPARE(QFile::exists(path(QStringLiteral("brivoadmin.txt"))), notesOpened);
         QCOMPARE(m_opened, notesOpened ? QList<QUrl>{QUrl::fromLocalFile(path(QStringLiteral("brivoadmin.txt")))} : QList<QUrl>{});
         QCOMPARE(m_started, started ? QStringList{path(QStringLiteral("BrivoAdmin")) + QLatin1Char('|') + m_folder->path()}
@@ -418,7 +407,7 @@ private slots:
             serve(http, route, client, &m_key);
         QTemporaryDir registryFolder;
         const QString registry = QDir(registryFolder.path()).filePath(QStringLiteral("uac.ini"));
-        QVERIFY(writeFile(registry, QStringLiteral("[System]\nEnableLUA=%1\nConsentPromptBehaviorAdmin=%2\n")
+        QVERIFY(writeTestFile(registry, QStringLiteral("[System]\nEnableLUA=%1\nConsentPromptBehaviorAdmin=%2\n")
                                         .arg(enableLua).arg(consent).toUtf8()));
         newFolder({{QStringLiteral("UPDATESERVER"), http.baseUrl()},
                    {QStringLiteral("REMOTESERVER"), http.baseUrl() + QStringLiteral("/remote")},
@@ -439,7 +428,7 @@ private slots:
             QVERIFY(m_started.isEmpty());
         } else {
             QCOMPARE(http.requests().value(0), request);
-            QCOMPARE(contents(target), client);
+            QCOMPARE(fileContents(target), client);
             QCOMPARE(m_started, QStringList{target + QLatin1Char('|') + m_folder->path() + QLatin1Char('/')});
         }
         QCOMPARE(UacRegistry(registry).GetConsentPromptBehavior(), consentAfter);
@@ -459,7 +448,7 @@ private slots:
         newFolder({{QStringLiteral("REMOTESERVER"), http.baseUrl()},
                    {QStringLiteral("UPDATEPUBKEY"), m_key.publicKeyText()},
                    {QStringLiteral("WINVER"), QStringLiteral("6.1")}});
-        QVERIFY(writeFile(path(QStringLiteral("registry.ini")), "[System]\nEnableLUA=1\nConsentPromptBehaviorAdmin=5\n"));
+        QVERIFY(writeTestFile(path(QStringLiteral("registry.ini")), "[System]\nEnableLUA=1\nConsentPromptBehaviorAdmin=5\n"));
         auto form = window({});
         QTest::mouseClick(form->btnServer1, Qt::LeftButton);
         QCOMPARE(m_questions.size(), 1);
@@ -473,7 +462,7 @@ private slots:
     void finishWithoutClient()
     {
         newFolder({});
-        QVERIFY(writeFile(path(QStringLiteral("registry.ini")), "[System]\nEnableLUA=1\nConsentPromptBehaviorAdmin=0\n"));
+        QVERIFY(writeTestFile(path(QStringLiteral("registry.ini")), "[System]\nEnableLUA=1\nConsentPromptBehaviorAdmin=0\n"));
         auto form = window({});
         form->FVista = true;
         form->FUAC = 5;
@@ -504,7 +493,7 @@ private slots:
         QFETCH(bool, uacOffEnabled);
         newFolder({{QStringLiteral("WINVER"), winVer}});
         if (!registry.isEmpty())
-            QVERIFY(writeFile(path(QStringLiteral("registry.ini")), registry));
+            QVERIFY(writeTestFile(path(QStringLiteral("registry.ini")), registry));
         auto form = window({});
         form->PopupMenuPopup();
         QCOMPARE(form->MenuUAC->isEnabled(), uacOnEnabled);
@@ -536,7 +525,7 @@ private slots:
         QFETCH(bool, rebooted);
         newFolder({{QStringLiteral("REBOOTCMD"), QStringLiteral("reboot-stand-in --now")},
                    {QStringLiteral("TASKMGRCMD"), QStringLiteral("task-manager-stand-in")}});
-        QVERIFY(writeFile(path(QStringLiteral("registry.ini")), QStringLiteral("[System]\nEnableLUA=%1\n").arg(before).toUtf8()));
+        QVERIFY(writeTestFile(path(QStringLiteral("registry.ini")), QStringLiteral("[System]\nEnableLUA=%1\n").arg(before).toUtf8()));
         m_answer = answer;
         auto form = window({});
         if (turnOn)
@@ -583,7 +572,7 @@ private slots:
         newFolder({{QStringLiteral("UPDATESERVER"), http.baseUrl()},
                    {QStringLiteral("UPDATEPUBKEY"), m_key.publicKeyText()}});
         const QString program = path(QStringLiteral("ZelvoUtil"));
-        QVERIFY(writeFile(program, "old utility"));
+        QVERIFY(writeTestFile(program, "old utility"));
 
         QStringList questions;
         QStringList upgraderBoxes;
@@ -612,7 +601,7 @@ private slots:
         AutoUpgrader::setHooks({});
 
         QCOMPARE(questions.size(), served ? 1 : 0);
-        QCOMPARE(contents(program), replaced ? newProgram : QByteArray("old utility"));
+        QCOMPARE(fileContents(program), replaced ? newProgram : QByteArray("old utility"));
         QCOMPARE(restarts, replaced ? QStringList{program + QStringLiteral(" /+afterupgrade")} : QStringList{});
         QCOMPARE(quit, replaced);
         QCOMPARE(form.dspSvFileName->text(), label);
