@@ -22,3 +22,13 @@ QString RemoteSupportClientFile(quint32 major, quint32 minor)
     // Both numbers as reported, so 10.0 is no "6.2 or later".
     return major >= 6 && minor >= 2 ? QStringLiteral("rc8.exe") : QStringLiteral("rc.exe");
 }
+
+QString ServerFileAddress(const QString &base, const QString &folder, const QString &name)
+{
+    QString root = base.trimmed();
+    if (root.isEmpty())
+        return QString();
+    while (root.endsWith(u'/'))
+        root.chop(1);
+    return root + u'/' + folder + u'/' + name;
+}

@@ -12,6 +12,10 @@ inline const QString Utility = QStringLiteral("ZelvoUtil");
 inline const QString UtilityInformationFile = QStringLiteral("zelvoutil.inf");
 } // namespace UpdateNames
 
+// The address of `name` under `folder` ("upfile", "update") of a server base address; a trailing
+// '/' of the base is not doubled. Empty when the base is empty: nothing is fetched then.
+QString ServerFileAddress(const QString &base, const QString &folder, const QString &name);
+
 // The automatic upgrade's information-file name for a program file name: lower case of the name
 // without one trailing "exe" (exact case) followed by "inf". "BrivoAdmin.exe" gives
 // "brivoadmin.inf", "BRIVOADMIN.EXE" gives "brivoadmin.exeinf", "BrivoAdmin" gives "brivoadmininf".

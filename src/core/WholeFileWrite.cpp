@@ -8,27 +8,26 @@ bool WriteWholeFile(const QString &fileName, const std::function<bool(QIODevice 
                     QString *error)
 {
     const QString shown = QDir::toNativeSeparators(fileName);
-    const auto fail = [error](const QString &text) {
+    const auto fail = [error, &shown](const QString &why) {
         if (error)
-            *error = text;
+            *error = QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, why);
         return false;
     };
     const QFileInfo info(fileName);
     if (!info.absoluteDir().exists())
-        return fail(QStringLiteral("'%1' 파일을 저장할 수 없습니다. '%2' 폴더가 없습니다.")
-                        .arg(shown, QDir::toNativeSeparators(info.absolutePath())));
+        return fail(QStringLiteral("'%1' 폴더가 없습니다.").arg(QDir::toNativeSeparators(info.absolutePath())));
     if (info.isDir())
-        return fail(QStringLiteral("'%1'은(는) 폴더입니다. 파일 이름을 지정하십시오.").arg(shown));
+        return fail(QStringLiteral("같은 이름의 폴더가 있습니다."));
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("'%1' 파일을 만들 수 없습니다. %2").arg(shown, file.errorString()));
+        return fail(file.errorString());
     QString why;
     if (!write(file, &why)) {
         file.cancelWriting();
-        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, why));
+        return fail(why);
     }
     if (!file.commit())
-        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, file.errorString()));
+        return fail(file.errorString());
     return true;
 }

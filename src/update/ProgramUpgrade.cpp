@@ -15,15 +15,6 @@ const QString PackageManagerUpdatesText = QStringLiteral("이 컴퓨터에서는
 
 namespace {
 
-// "http://host/" and "http://host" name the same server; the paths are added with their own "/".
-QString serverBase(const QString &setting)
-{
-    QString base = setting.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
-}
-
 UpgradeInstall installFailure(const QString &message, bool transferFailed = false)
 {
     UpgradeInstall result;
@@ -52,19 +43,19 @@ std::optional<UpgradeSource> UpgradeSourceFor(const QString &programFileName, co
     UpgradeSource source;
     if (programFileName == UpdateNames::Utility) {
         // The utility upgrades itself from the update server, under names of its own.
-        const QString base = serverBase(site.updateServer);
-        if (base.isEmpty())
+        if (site.updateServer.trimmed().isEmpty())
             return std::nullopt;
-        source.informationFile = QUrl(base + QStringLiteral("/update/") + UpdateNames::UtilityInformationFile);
-        source.programFile = QUrl(base + QStringLiteral("/upfile/") + UpdateNames::Utility);
+        source.informationFile =
+            QUrl(ServerFileAddress(site.updateServer, QStringLiteral("update"), UpdateNames::UtilityInformationFile));
+        source.programFile = QUrl(ServerFileAddress(site.updateServer, QStringLiteral("upfile"), UpdateNames::Utility));
         source.programName = UpdateNames::Utility;
         return source;
     }
-    const QString base = serverBase(site.upgradeServer);
-    if (base.isEmpty())
+    if (site.upgradeServer.trimmed().isEmpty())
         return std::nullopt;
-    source.informationFile = QUrl(base + QStringLiteral("/update/") + InformationFileName(programFileName));
-    source.programFile = QUrl(base + QStringLiteral("/upfile/") + programFileName);
+    source.informationFile =
+        QUrl(ServerFileAddress(site.upgradeServer, QStringLiteral("update"), InformationFileName(programFileName)));
+    source.programFile = QUrl(ServerFileAddress(site.upgradeServer, QStringLiteral("upfile"), programFileName));
     source.programName = programFileName;
     return source;
 }

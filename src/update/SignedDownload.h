@@ -23,7 +23,7 @@ struct SignedDownloadResult
     };
     Outcome outcome = Outcome::TransferFailed;
     QByteArray body;
-    QString message; // Korean, for the user; empty when Verified
+    QString message; // Korean, for the user: set for every outcome but Verified
     QString detail;  // why, for logs and tests
 
     bool ok() const { return outcome == Outcome::Verified; }

@@ -303,19 +303,12 @@ bool TMainForm::DownloadToFile(const QString &address, const QString &path, Down
     };
     const SignedDownloadResult result = DownloadVerifiedFile(QUrl(address), path, m_site.updatePublicKey, kind, progress);
     Progressbar->setValue(0);
-    switch (result.outcome) {
-    case SignedDownloadResult::Outcome::Verified:
-        StatusPane->setText(QStringLiteral("완료"));
-        return true;
-    case SignedDownloadResult::Outcome::TransferFailed:
-        showMessage(QMessageBox::Warning, ErrorCaption, DownloadFailedText);
-        return false;
-    case SignedDownloadResult::Outcome::NotVerified:
-    case SignedDownloadResult::Outcome::WriteFailed:
-        showMessage(QMessageBox::Warning, ErrorCaption, result.message.isEmpty() ? DownloadFailedText : result.message);
+    if (!result.ok()) {
+        showMessage(QMessageBox::Warning, ErrorCaption, result.message);
         return false;
     }
-    return false;
+    StatusPane->setText(QStringLiteral("완료"));
+    return true;
 }
 
 void TMainForm::btnOpenClick()

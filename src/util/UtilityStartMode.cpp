@@ -1,6 +1,6 @@
 #include "UtilityStartMode.h"
 
-#include "ProgramFolder.h"
+#include "UpdateNames.h"
 #include "StringOps.h"
 
 #include <QDir>
@@ -31,22 +31,6 @@ UtilityStartMode EvaluateStartArguments(const QStringList &arguments, const QStr
         start.dFileName = path + first;
     }
     return start;
-}
-
-QString ServerFileAddress(const QString &base, const QString &folder, const QString &name)
-{
-    QString root = base.trimmed();
-    if (root.isEmpty())
-        return QString();
-    while (root.endsWith(u'/'))
-        root.chop(1);
-    return root + u'/' + folder + u'/' + name;
-}
-
-QString UtilityProgramFolder(const QStringList &arguments, const QString &executableFolder,
-                             QStringList *remaining)
-{
-    return ProgramFolder(arguments, executableFolder, remaining);
 }
 
 QString DatabaseDialogFolder(const QString &path)

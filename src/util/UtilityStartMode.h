@@ -33,16 +33,6 @@ struct UtilityStartMode
 UtilityStartMode EvaluateStartArguments(const QStringList &arguments, const QString &path,
                                         const QString &updateServer);
 
-// The address of `name` under `folder` ("upfile", "update") of a server base address; a trailing
-// '/' of the base is not doubled. Empty when the base is empty: nothing is fetched then.
-QString ServerFileAddress(const QString &base, const QString &folder, const QString &name);
-
-// Where the utility finds its files: the programs' common rule (ProgramFolder.h). `remaining`
-// receives the arguments after the program name without --dir and its folder, so that a --dir
-// before the start argument is never taken for it.
-QString UtilityProgramFolder(const QStringList &arguments, const QString &executableFolder,
-                             QStringList *remaining);
-
 // The folder the database file dialog opens in: the program folder without its trailing separator,
 // lower-cased, with every "bin" made "data" (programs in .../bin look into the sibling .../data).
 QString DatabaseDialogFolder(const QString &path);

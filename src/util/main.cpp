@@ -1,7 +1,7 @@
+#include "ProgramFolder.h"
 #include "ProgramStartup.h"
 #include "TMainForm.h"
 #include "TerminationSignals.h"
-#include "UtilityStartMode.h"
 #include "WidgetUserInterface.h"
 
 #include <QApplication>
@@ -14,8 +14,8 @@ int main(int argc, char **argv)
     TerminationSignals::installQuitOnSignal();
 
     TMainForm::Options options;
-    options.programFolder = UtilityProgramFolder(QApplication::arguments(), QApplication::applicationDirPath(),
-                                                 &options.arguments);
+    options.programFolder = ProgramFolder(QApplication::arguments(), QApplication::applicationDirPath(),
+                                          &options.arguments);
     TMainForm window(options);
     window.show();
     // Defaults stand in for a settings file that could not be read; the user learns why.

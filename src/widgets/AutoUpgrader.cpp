@@ -1,7 +1,6 @@
 #include "AutoUpgrader.h"
 
 #include "NetworkLookup.h"
-#include "SignedDownload.h"
 #include "WidgetUserInterface.h"
 
 #include <QCoreApplication>
@@ -186,8 +185,7 @@ void AutoUpgrader::Private::checked(const UpgradeOffer &offer)
         return;
     case UpgradeOffer::Outcome::TransferFailed:
         if (options.reportTransferFailures)
-            tellUser(owner, ErrorCaption, offer.message.isEmpty() ? DownloadFailedText : offer.message,
-                     QMessageBox::Warning);
+            tellUser(owner, ErrorCaption, offer.message, QMessageBox::Warning);
         emit q->finished();
         return;
     case UpgradeOffer::Outcome::NotVerified:
@@ -235,8 +233,7 @@ void AutoUpgrader::Private::installed(const UpgradeInstall &result)
     QWidget *owner = options.owner;
     if (!result.ok) {
         if (!result.transferFailed || options.reportTransferFailures)
-            tellUser(owner, ErrorCaption, result.message.isEmpty() ? DownloadFailedText : result.message,
-                     QMessageBox::Warning);
+            tellUser(owner, ErrorCaption, result.message, QMessageBox::Warning);
         emit q->aborted();
         emit q->finished();
         return;

@@ -114,10 +114,7 @@ void TFrmUrlDownLoad::btnDownloadClick()
     }
     Progressbar->setValue(0);
     // A transfer failure carries the usual text; a signature or write failure says what it was.
-    showMessage(QMessageBox::Warning, ErrorCaption,
-                result.outcome == SignedDownloadResult::Outcome::TransferFailed || result.message.isEmpty()
-                    ? DownloadFailedText
-                    : result.message);
+    showMessage(QMessageBox::Warning, ErrorCaption, result.message);
 }
 
 void TFrmUrlDownLoad::btnCloseClick()

@@ -1,5 +1,7 @@
 // The utility's start modes from its first argument, its program folder, the database dialog's
 // folder and the account-control menu items.
+#include "ProgramFolder.h"
+#include "UpdateNames.h"
 #include "UtilityStartMode.h"
 
 #include <QTest>
@@ -98,7 +100,7 @@ private slots:
         else
             qputenv("ZELVOBRIVO_HOME", home.toUtf8());
         QStringList remaining;
-        const QString folder = UtilityProgramFolder(arguments, QStringLiteral("/usr/lib/zb"), &remaining);
+        const QString folder = ProgramFolder(arguments, QStringLiteral("/usr/lib/zb"), &remaining);
         if (saved.isNull())
             qunsetenv("ZELVOBRIVO_HOME");
         else
