@@ -253,7 +253,10 @@ int Commands::importRoster(const QString &fileName, bool dryRun)
         counts = RosterImport::apply(db, staged.rows, {},
                                      dryRun ? RosterImport::Mode::DryRun : RosterImport::Mode::Commit);
     } catch (const RosterImport::Failed &failed) {
-        return fail(failed.error().message());
+        // The database's own words follow the Korean account of a refused number.
+        if (failed.text() != failed.error().message())
+            return fail(failed.text() + QLatin1Char('\n') + failed.error().message());
+        return fail(failed.text());
     }
     m_out << "rows\t" << counts.rows << "\tupdated\t" << counts.updated << "\tadded\t" << counts.added
           << "\tdormant\t" << counts.dormant << '\n';

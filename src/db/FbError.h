@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 #include <vector>
@@ -21,7 +22,15 @@ public:
         UpdateConflict,  // a concurrent transaction holds or changed the row (incl. lock time-out)
     };
 
-    explicit FbError(const QString &message, std::vector<long> codes = {});
+    // The string arguments that follow one status code in the status vector, such as the names
+    // of the constraint and table a unique-key refusal reports.
+    struct Arguments
+    {
+        long code = 0;
+        QStringList texts;
+    };
+
+    explicit FbError(const QString &message, std::vector<long> codes = {}, std::vector<Arguments> arguments = {});
 
     // Builds the error from a failed call's status vector.
     static FbError fromStatus(Firebird::IStatus *status);
@@ -35,11 +44,14 @@ public:
     // Waited for a row lock until the transaction's lock time-out ran out.
     bool isLockTimeout() const;
     bool hasCode(long code) const;
+    // The string arguments of the first occurrence of `code`; empty when it has none.
+    QStringList argumentsOf(long code) const;
 
 private:
     static Kind classify(const std::vector<long> &codes);
 
     QString m_message;
     std::vector<long> m_codes;
+    std::vector<Arguments> m_arguments;
     Kind m_kind;
 };

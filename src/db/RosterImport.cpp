@@ -3,6 +3,7 @@
 #include "FbConnection.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "UniqueKeyRefusal.h"
 
 #include <QHash>
 #include <QSet>
@@ -86,8 +87,8 @@ QString matchKey(const QString &studentNumber)
 
 namespace RosterImport {
 
-Failed::Failed(Pass pass, const FbError &error)
-    : std::runtime_error(error.what()), m_pass(pass), m_error(error)
+Failed::Failed(Pass pass, const FbError &error, const QString &text)
+    : std::runtime_error(error.what()), m_pass(pass), m_error(error), m_text(text)
 {
 }
 
@@ -107,6 +108,7 @@ Counts apply(FbConnection &db, const QList<StagedStudent> &rows, const Progress 
     }
 
     Pass pass = Pass::Reset;
+    int current = -1; // the staged row being written, for the error message
     try {
         FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted(LockTimeoutSeconds));
 
@@ -144,6 +146,7 @@ Counts apply(FbConnection &db, const QList<StagedStudent> &rows, const Progress 
         QSet<int> updated;
         QSet<int> added;
         for (int i = 0; i < rows.size(); ++i) {
+            current = i;
             const StagedStudent &row = rows.at(i);
             const QString key = matchKey(row.STDNO);
             const auto found = idByNumber.constFind(key);
@@ -173,7 +176,13 @@ Counts apply(FbConnection &db, const QList<StagedStudent> &rows, const Progress 
         else
             transaction.rollback();
     } catch (const FbError &error) {
-        throw Failed(pass, error);
+        // Rolled back by now: the holder of a refused number is looked up in the roster as stored.
+        if (current < 0 || !error.isUniqueViolation())
+            throw Failed(pass, error);
+        const StagedStudent &row = rows.at(current);
+        const std::optional<UniqueKeyRefusal> refusal = UniqueKeyRefusal::explain(db, error, row.STDNO, row.CARDNO);
+        // The heading is the sheet's first row.
+        throw Failed(pass, error, refusal->sheetRowText(row.Num + 1, row.serial));
     }
     return counts;
 }

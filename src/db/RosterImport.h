@@ -33,13 +33,17 @@ using Progress = std::function<void(Pass pass, int position, int maximum)>;
 class Failed : public std::runtime_error
 {
 public:
-    Failed(Pass pass, const FbError &error);
+    Failed(Pass pass, const FbError &error, const QString &text = {});
     Pass pass() const { return m_pass; }
     const FbError &error() const { return m_error; }
+    // What to tell the user: for a student or card number another student holds, which one, by
+    // whom and in which sheet row, in Korean; otherwise the database's own text.
+    QString text() const { return m_text.isEmpty() ? m_error.message() : m_text; }
 
 private:
     Pass m_pass;
     FbError m_error;
+    QString m_text;
 };
 
 enum class Mode {

@@ -814,13 +814,17 @@ private slots:
         QVERIFY(!run.err.isEmpty());
         QCOMPARE(SelectRows(db, everyStudent), before);
 
-        // A card number a dormant student holds: the database's text, and everything rolled back.
+        // A card number a dormant student holds: told in Korean with the sheet row and the holder, the
+        // database's own text after it, and everything rolled back.
         ExecuteStatement(db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, DORMANCY)"
                                             " VALUES (9100, 'OLD-1', 'C-NEW-N2', '졸업생', 1)"));
         const QList<QVariantList> withGraduate = SelectRows(db, everyStudent);
         run = brivoctl(dbArgs({"import-roster", fixture("roster.xlsx")}));
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("C-NEW-N2")) || run.err.contains(QStringLiteral("UNIQUE")), qPrintable(run.err));
+        const QStringList told = run.err.split(QLatin1Char('\n'));
+        QCOMPARE(told.value(0), QStringLiteral("brivoctl: 시트 5행 (일련번호 4): 카드번호 'C-NEW-N2'은(는) 이미 다른 학생이 "
+                                              "쓰고 있습니다: 학번 OLD-1, 이름 졸업생"));
+        QVERIFY2(told.value(1).contains(QStringLiteral("UNIQUE")), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
         QCOMPARE(SelectRows(db, everyStudent), withGraduate);
         ExecuteStatement(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = 9100"));
