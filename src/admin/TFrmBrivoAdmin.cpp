@@ -1,6 +1,7 @@
 #include "TFrmBrivoAdmin.h"
 
 #include "DataGrid.h"
+#include "DiagnosticLog.h"
 #include "FbError.h"
 #include "LogPane.h"
 #include "MealHistory.h"
@@ -193,6 +194,10 @@ TFrmBrivoAdmin::TFrmBrivoAdmin(TDm &dm, Options options, QWidget *parent)
     setCentralWidget(splitter);
     buildStatusBar();
 
+    // What a window told in its own words, the database's text of it for whoever looks further.
+    connect(&DiagnosticLog::instance(), &DiagnosticLog::written, this,
+            [this](const QString &line) { LogPane::append(mLog, line); });
+
     // The listener and the clock run from the start, before the login.
     m_listener = new MealNoticeListener(this);
     connect(m_listener, &MealNoticeListener::datagramReceived, this, [this](const QString &text) {
@@ -259,6 +264,9 @@ void TFrmBrivoAdmin::buildMenus()
         TFrmBackup dialog(m_dm, this);
         dialog.exec();
     });
+    // The log apply also here, where an operator looks for it, under the pop-up item's rights.
+    connect(addItem(data, "MenuDataAddLogData", QStringLiteral("로그 데이터 적용하기"), 0), &QAction::triggered, this,
+            &TFrmBrivoAdmin::MenuAddLogDataClick);
     QMenu *settings = topMenu("N13", QStringLiteral("환경 설정"));
     connect(addItem(settings, "N14", QStringLiteral("급식 시간 설정"), 1), &QAction::triggered, this, [this] {
         TFrmTimeSetup dialog(m_dm, this);
@@ -287,10 +295,7 @@ void TFrmBrivoAdmin::buildMenus()
     connect(addItem(PopupMenu, "MenuVisitFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
             &TFrmBrivoAdmin::SaveGridLayouts);
     connect(addItem(PopupMenu, "MenuAddLogData", QStringLiteral("로그 데이터 적용하기"), 0), &QAction::triggered, this,
-            [this] {
-                TFrmLoadVisitData dialog(m_dm, this);
-                dialog.exec();
-            });
+            &TFrmBrivoAdmin::MenuAddLogDataClick);
     PopupMenuStatus = new QMenu(this);
     PopupMenuStatus->setObjectName(QStringLiteral("PopupMenuStatus"));
     connect(addItem(PopupMenuStatus, "MenuStatusFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
@@ -511,7 +516,7 @@ void TFrmBrivoAdmin::ApplyGradeRights(bool usable)
         control->setEnabled(usable);
     const bool gradeOne = GradeOneOnlyEnabled(usable, grade);
     btnDelete->setEnabled(gradeOne);
-    for (const char *name : {"MenuDeleteVisit", "MenuAddLogData", "MenuDataBackup"})
+    for (const char *name : {"MenuDeleteVisit", "MenuAddLogData", "MenuDataAddLogData", "MenuDataBackup"})
         action(QLatin1String(name))->setEnabled(gradeOne);
 }
 
@@ -781,6 +786,12 @@ bool TFrmBrivoAdmin::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmBrivoAdmin::MenuAddLogDataClick()
+{
+    TFrmLoadVisitData dialog(m_dm, this);
+    dialog.exec();
 }
 
 void TFrmBrivoAdmin::MenuHorvikHomepageClick()

@@ -58,6 +58,7 @@ public:
     void btnDeleteClick();
     void MenuDeleteVisitClick();
     void MenuLogOffClick();
+    void MenuAddLogDataClick();   // "로그 데이터 적용하기", in 자료 관리 and the history's pop-up
     void MenuUtilDownloadClick(); // "유틸리티 다운로드"
     void MenuUpdateClick();       // "프로그램 업데이트"
     void SaveGridLayouts();

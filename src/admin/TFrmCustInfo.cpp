@@ -1,8 +1,11 @@
 #include "TFrmCustInfo.h"
 
+#include "DiagnosticLog.h"
 #include "FbError.h"
 #include "StudentEdit.h"
 #include "TDm.h"
+#include "UniqueKeyRefusal.h"
+#include "WeekdayList.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +23,12 @@ namespace {
 TFrmCustInfo::MessageHook &messageHook()
 {
     static TFrmCustInfo::MessageHook hook;
+    return hook;
+}
+
+TFrmCustInfo::QuestionHook &questionHook()
+{
+    static TFrmCustInfo::QuestionHook hook;
     return hook;
 }
 
@@ -99,6 +108,11 @@ void TFrmCustInfo::setMessageHook(MessageHook hook)
     messageHook() = std::move(hook);
 }
 
+void TFrmCustInfo::setQuestionHook(QuestionHook hook)
+{
+    questionHook() = std::move(hook);
+}
+
 void TFrmCustInfo::buildControls()
 {
     const auto label = [this](const QString &text) { return new QLabel(text, this); };
@@ -110,9 +124,10 @@ void TFrmCustInfo::buildControls()
     DBEdit9 = lineEdit(this, "DBEdit9", 11);
     DBEdit9->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,9}")), DBEdit9));
     DBEdit10 = lineEdit(this, "DBEdit10", 50);
-    DBEdit11 = lineEdit(this, "DBEdit11", 10);
-    DBEdit12 = lineEdit(this, "DBEdit12", 10);
-    DBEdit13 = lineEdit(this, "DBEdit13", 10);
+    // Room for "월, 수, 금" and the like: blanks and commas are dropped before the list is stored.
+    DBEdit11 = lineEdit(this, "DBEdit11", 30);
+    DBEdit12 = lineEdit(this, "DBEdit12", 30);
+    DBEdit13 = lineEdit(this, "DBEdit13", 30);
     DBCheckBox1 = tickBox(this, "DBCheckBox1", QStringLiteral("아침"));
     DBCheckBox2 = tickBox(this, "DBCheckBox2", QStringLiteral("점심"));
     DBCheckBox3 = tickBox(this, "DBCheckBox3", QStringLiteral("저녁"));
@@ -301,6 +316,8 @@ void TFrmCustInfo::btnSaveClick()
         showMessage(QMessageBox::Critical, EntryError, QStringLiteral("번호는 숫자로 입력해야 합니다."));
         return;
     }
+    if (!takeWeekdayLists())
+        return;
     Student student = fromBoxes();
     if (!write(student))
         return; // the row stays editable, the dialog open
@@ -308,6 +325,34 @@ void TFrmCustInfo::btnSaveClick()
     m_saved = true;
     m_state = State::Browse;
     accept();
+}
+
+// The three weekday boxes take only weekday syllables; each box then shows its list as it will be
+// stored. A ticked meal without a weekday is saved only when the operator says so.
+bool TFrmCustInfo::takeWeekdayLists()
+{
+    struct Meal
+    {
+        QString name;
+        QCheckBox *ticked;
+        QLineEdit *days;
+    };
+    const Meal meals[] = {{QStringLiteral("아침"), DBCheckBox1, DBEdit11},
+                          {QStringLiteral("점심"), DBCheckBox2, DBEdit12},
+                          {QStringLiteral("저녁"), DBCheckBox3, DBEdit13}};
+    QStringList withoutDays;
+    for (const Meal &meal : meals) {
+        const WeekdayListEntry entry = ReadWeekdayList(meal.days->text(), meal.name);
+        if (!entry.ok()) {
+            showMessage(QMessageBox::Critical, EntryError, entry.error);
+            meal.days->setFocus();
+            return false;
+        }
+        meal.days->setText(entry.list);
+        if (meal.ticked->isChecked() && entry.list.isEmpty())
+            withoutDays << meal.name;
+    }
+    return withoutDays.isEmpty() || ask(QStringLiteral("요일 확인"), EmptyWeekdayQuestion(withoutDays));
 }
 
 bool TFrmCustInfo::write(Student &student)
@@ -324,7 +369,14 @@ bool TFrmCustInfo::write(Student &student)
         }
         return true;
     } catch (const FbError &error) {
-        if (m_dm.pFibErrorHandlerFIBErrorEvent(error))
+        if (!m_dm.pFibErrorHandlerFIBErrorEvent(error))
+            return false; // a lost connection has its own box
+        DiagnosticLog::write(error.message());
+        const std::optional<UniqueKeyRefusal> refusal =
+            UniqueKeyRefusal::explain(m_dm.Database(), error, student.STDNO, student.CARDNO, student.CUSTOMERIDNO);
+        if (refusal)
+            showMessage(QMessageBox::Critical, refusal->caption(), refusal->text());
+        else
             showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), error.message());
         return false;
     }
@@ -347,6 +399,14 @@ void TFrmCustInfo::done(int result)
 {
     FormCloseQuery();
     QDialog::done(result);
+}
+
+bool TFrmCustInfo::ask(const QString &caption, const QString &text)
+{
+    if (questionHook())
+        return questionHook()(caption, text);
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void TFrmCustInfo::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)

@@ -24,6 +24,7 @@ class TFrmCustInfo : public QDialog
 
 public:
     using MessageHook = std::function<void(QMessageBox::Icon icon, const QString &caption, const QString &text)>;
+    using QuestionHook = std::function<bool(const QString &caption, const QString &text)>; // true: Yes
 
     // `current` is the roster's current row (a default Student when there is none); its numbers
     // are the recorded values the two check buttons compare against.
@@ -32,6 +33,8 @@ public:
 
     // Where the dialog's message boxes go, for every editor; empty: a message box.
     static void setMessageHook(MessageHook hook);
+    // Where the dialog's Yes/No questions go, for every editor; empty: a question box.
+    static void setQuestionHook(QuestionHook hook);
 
     // Add: the boxes take the new row, the save button is disabled until the checks pass.
     void appendStudent(const Student &blank);
@@ -66,9 +69,11 @@ private:
     void loadBoxes(const Student &student);
     Student fromBoxes() const;
     void checkFinished(QPushButton *pressed);
+    bool takeWeekdayLists();
     bool write(Student &student);
     void FormCloseQuery();
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
+    bool ask(const QString &caption, const QString &text);
 
     TDm &m_dm;
     Student m_student; // the row being edited; the stored row after a save

@@ -1,5 +1,6 @@
 #include "TFrmLoadCustList.h"
 
+#include "DiagnosticLog.h"
 #include "FbConnection.h"
 #include "RosterImport.h"
 #include "SheetTableModel.h"
@@ -161,9 +162,11 @@ void TFrmLoadCustList::ApplyStaging(const QList<StagedStudent> &staged)
         RosterImport::apply(m_dm.Database(), staged,
                             [this](RosterImport::Pass, int position, int maximum) { setProgress(position, maximum); });
     } catch (const RosterImport::Failed &failed) {
+        setProgress(0, 1); // everything was rolled back: nothing of the sheet was applied
         if (!m_dm.pFibErrorHandlerFIBErrorEvent(failed.error()))
             return; // a lost connection has its own box and ends the program
-        showMessage(QMessageBox::NoIcon, QApplication::applicationDisplayName(), failed.error().message());
+        DiagnosticLog::write(failed.error().message());
+        showMessage(QMessageBox::NoIcon, QApplication::applicationDisplayName(), failed.text());
         showMessage(QMessageBox::Critical, QStringLiteral("오류"),
                     failed.pass() == RosterImport::Pass::Reset
                         ? QStringLiteral("데이터 초기화중에 오류가발생하였습니다.")

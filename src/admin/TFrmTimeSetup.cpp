@@ -1,6 +1,7 @@
 #include "TFrmTimeSetup.h"
 
 #include "FbError.h"
+#include "MealWindowRules.h"
 #include "TDm.h"
 #include "WidgetUserInterface.h"
 
@@ -127,7 +128,12 @@ void TFrmTimeSetup::btnOKClick()
     if (!m_rowLoaded)
         return;
     MealTimeRow row = m_row;
-    row.windows = pickedWindows(); // stored as picked: no order or overlap is checked
+    row.windows = pickedWindows();
+    // A reversed or overlapping period would make the station serve the wrong meal or none.
+    if (const QString problem = MealWindowsProblem(row.windows); !problem.isEmpty()) {
+        showMessage(problem);
+        return;
+    }
     try {
         if (!SaveMealTimeRow(m_dm.Database(), row)) {
             // Another console removed the row meanwhile; saying "saved" would be wrong.

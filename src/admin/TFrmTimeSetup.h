@@ -13,7 +13,8 @@ class TDm;
 
 // The modal dialog in which a grade-1 operator sets the three daily meal periods, kept in the first
 // row of TB_SETUPTIME. Opening creates the default row on an empty table; "저장" writes the six times
-// unchecked and closes, every other way out writes nothing.
+// and closes when no period is reversed and no two overlap (MealWindowsProblem), otherwise it says
+// why and stays open; every other way out writes nothing.
 class TFrmTimeSetup : public QDialog
 {
     Q_OBJECT

@@ -106,6 +106,12 @@ void UpdateProgram(QWidget *owner, const QString &programPath, const SiteSetting
         tell(owner, PackageManagerUpdatesText);
         return;
     }
+    // The utility fetches the new program from the update server: without one, ending this program
+    // would only leave the user with a utility that says so.
+    if (site.updateServer.trimmed().isEmpty()) {
+        tell(owner, NoUpdateServerText);
+        return;
+    }
     const QFileInfo program(programPath);
     const QString programFolder = folderWithSlash(program.absolutePath());
     const QString utility = programFolder + UpdateNames::Utility;

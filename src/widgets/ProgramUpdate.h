@@ -39,7 +39,8 @@ void OfferUtilityDownload(QWidget *owner, const QString &programFolder, const Si
 
 // "프로그램 업데이트" for the program file `programPath`: with the utility beside it, starts the
 // utility with the program's file name (working folder: the program folder) and ends the program,
-// also when the start failed; otherwise offers to download the utility. In an installed package
+// also when the start failed; otherwise offers to download the utility. With no update server set
+// it only says so (NoUpdateServerText) and the program keeps running. In an installed package
 // (the running executable's folder cannot be written) it only says that the package manager
 // updates the programs.
 void UpdateProgram(QWidget *owner, const QString &programPath, const SiteSettings &site);

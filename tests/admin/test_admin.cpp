@@ -1,6 +1,7 @@
 // The admin main window against the real server: rights, searches, head counts, meal notices,
 // deletions and grid layouts.
 #include "DataGrid.h"
+#include "DiagnosticLog.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
 #include "GridLayout.h"
@@ -18,6 +19,10 @@
 #include "TestServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -128,14 +133,15 @@ private slots:
         const QStringList always{"MenuQuit", "MenuAbout", "MenuUtilDownload", "MenuUpdate", "MenuHorvikHomepage",
                                  "MenuVisitFix", "MenuStatusFix", "MenuCustFix"};
         const QStringList gradeOne{"MenuReport", "MenuLoadStudentList", "N14", "MenuDataBackup", "MenuDeleteVisit",
-                                   "MenuAddLogData", "btnDelete"};
+                                   "MenuAddLogData", "MenuDataAddLogData", "btnDelete"};
         const QStringList everyone{"MenuLogOff", "btnAdd", "btnEdit", "btnOpen", "btnStatusRefresh", "edtSTDNo",
                                    "edtCardNo", "edtName"};
         QTest::newRow("grade 1") << true << 1 << always + gradeOne + everyone + QStringList{"N15"} << QStringList();
         QTest::newRow("grade 2") << true << 2 << always + everyone + QStringList{"N15"} << gradeOne;
         QTest::newRow("grade 3") << true << 3 << always + everyone << gradeOne + QStringList{"N15"};
         QTest::newRow("grade 0") << true << 0 << always + everyone + QStringList{"N15", "MenuReport", "N14"}
-                                 << QStringList{"MenuDataBackup", "MenuDeleteVisit", "MenuAddLogData", "btnDelete"};
+                                 << QStringList{"MenuDataBackup", "MenuDeleteVisit", "MenuAddLogData", "MenuDataAddLogData",
+                                                "btnDelete"};
         QTest::newRow("no connection") << false << 3 << always
                                        << gradeOne + everyone + QStringList{"N15"};
     }
@@ -282,6 +288,15 @@ private slots:
     }
 
     // The log pane keeps its last lines only, each of bounded length.
+    // What a window told in Korean reaches the log pane in the database's own words.
+    void diagnosticsReachTheLogPane()
+    {
+        auto admin = openWindow(1);
+        DiagnosticLog::write(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"INTEG_6\""));
+        QVERIFY(admin->mLog->toPlainText().endsWith(QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"INTEG_6\"")));
+        QVERIFY(!admin->mLog->isVisible()); // shown only when asked for
+    }
+
     void theLogPaneIsBounded()
     {
         auto admin = openWindow(1);
@@ -378,30 +393,35 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("utilityPresent");
+        QTest::addColumn<bool>("serverSet");
         QTest::addColumn<bool>("handedOver");
         QTest::addColumn<int>("questions");
-        QTest::newRow("utility download") << QStringLiteral("MenuUtilDownload") << false << false << 0;
-        QTest::newRow("program update, utility present") << QStringLiteral("MenuUpdate") << true << true << 0;
-        QTest::newRow("program update, no utility") << QStringLiteral("MenuUpdate") << false << false << 1;
+        QTest::newRow("utility download") << QStringLiteral("MenuUtilDownload") << false << true << false << 0;
+        QTest::newRow("program update, utility present") << QStringLiteral("MenuUpdate") << true << true << true << 0;
+        QTest::newRow("program update, no utility") << QStringLiteral("MenuUpdate") << false << true << false << 1;
+        // Nothing to update from: the console says so and keeps running.
+        QTest::newRow("program update, no update server") << QStringLiteral("MenuUpdate") << true << false << false << 0;
     }
 
     void updateMenus()
     {
         QFETCH(QString, item);
         QFETCH(bool, utilityPresent);
+        QFETCH(bool, serverSet);
         QFETCH(bool, handedOver);
         QFETCH(int, questions);
         auto admin = openWindow(3);
         QVERIFY(IniFile::writeValue(m_folder.filePath(QStringLiteral("zelvobrivo.conf")), QStringLiteral("SITE"),
-                                    QStringLiteral("UPDATESERVER"), QStringLiteral("http://127.0.0.1:9")));
+                                    QStringLiteral("UPDATESERVER"), serverSet ? QStringLiteral("http://127.0.0.1:9") : QString()));
         const QString utilityPath = m_folder.filePath(QStringLiteral("ZelvoUtil"));
         QFile utility(utilityPath);
         if (utilityPresent)
             QVERIFY(utility.open(QIODevice::WriteOnly));
         utility.close();
-        QStringList started, targets;
+        QStringList started, targets, told;
         int asked = 0, quits = 0;
         ProgramUpdate::Hooks hooks;
+        hooks.message = [&](const QString &, const QString &text) { told << text; };
         hooks.start = [&](const QString &program, const QStringList &arguments, const QString &) {
             started << program << arguments;
             return true;
@@ -421,12 +441,38 @@ private slots:
                                            QFileInfo(QCoreApplication::applicationFilePath()).fileName()}));
             QCOMPARE(quits, 1);
             QCOMPARE(targets, QStringList());
+        } else if (!serverSet) {
+            QCOMPARE(told, QStringList{QStringLiteral("업데이트 서버가 설정되지 않았습니다.")});
+            QCOMPARE(started, QStringList());
+            QCOMPARE(quits, 0);
+            QVERIFY(admin->isVisible());
         } else {
             QCOMPARE(started, QStringList());
             QCOMPARE(quits, 0);
             QCOMPARE(targets, (QStringList{QStringLiteral("http://127.0.0.1:9/upfile/ZelvoUtil"),
                                            folder + QStringLiteral("ZelvoUtil")}));
         }
+    }
+
+    // The log apply sits in 자료 관리 as well as in the meal history's pop-up menu.
+    void logApplyInTheDataMenu()
+    {
+        auto admin = openWindow(1);
+        const QMenu *data = admin->findChild<QMenu *>(QStringLiteral("MenuData"));
+        QVERIFY(data);
+        QAction *item = admin->action(QStringLiteral("MenuDataAddLogData"));
+        QVERIFY(data->actions().contains(item));
+        QCOMPARE(item->text(), QStringLiteral("로그 데이터 적용하기"));
+        QString opened;
+        QTimer::singleShot(0, this, [&opened] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QDialog *>(top); dialog && dialog->isVisible()) {
+                    opened = dialog->windowTitle();
+                    dialog->reject();
+                }
+        });
+        item->trigger();
+        QCOMPARE(opened, QStringLiteral("로드 데이터(배식) 적용"));
     }
 
     void logOffAppliesTheNewGrade()

@@ -1,6 +1,7 @@
 // The student record editor against the real server: the check and save buttons, the duplicate
 // look-ups, required fields, refused saves, the edit lock across consoles, and the main window's
 // add and edit.
+#include "DiagnosticLog.h"
 #include "FbError.h"
 #include "FbTransaction.h"
 #include "RunMode.h"
@@ -63,6 +64,8 @@ private:
     ScriptedUser m_user;
     std::unique_ptr<TDm> m_dm;
     QStringList m_messages;
+    QStringList m_questions;
+    bool m_answer = true;
 
     QVariantList row(int id, const QString &columns)
     {
@@ -160,6 +163,10 @@ private slots:
         TFrmCustInfo::setMessageHook([this](QMessageBox::Icon, const QString &caption, const QString &text) {
             m_messages << caption + QStringLiteral(": ") + text;
         });
+        TFrmCustInfo::setQuestionHook([this](const QString &caption, const QString &text) {
+            m_questions << caption + QStringLiteral(": ") + text;
+            return m_answer;
+        });
     }
 
     void init()
@@ -176,11 +183,14 @@ private slots:
         m_db.executeImmediate(transaction, QStringLiteral("SET GENERATOR GEN_TB_CUSTOMER_IDNO TO 10"));
         transaction.commit();
         m_messages.clear();
+        m_questions.clear();
+        m_answer = true;
     }
 
     void cleanupTestCase()
     {
         TFrmCustInfo::setMessageHook({});
+        TFrmCustInfo::setQuestionHook({});
         m_dm.reset();
         m_db.close();
         TestDatabase::drop(Alias);
@@ -454,14 +464,20 @@ private slots:
 
     void aUniqueKeyRefusalLeavesTheAddOpen()
     {
+        QStringList logged;
+        const QMetaObject::Connection logging = connect(&DiagnosticLog::instance(), &DiagnosticLog::written, this,
+                                                        [&logged](const QString &line) { logged << line; });
         auto editor = openAdd(stored(1));
         editor->DBEdit1->setText(QStringLiteral("101")); // the row before's number: no check needed
         editor->DBEdit2->setText(QStringLiteral("C201"));
         editor->btnCardNoCheck->click();
         QVERIFY(editor->btnSave->isEnabled());
         editor->btnSave->click();
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages[0].contains(QStringLiteral("TB_CUSTOMER")), qPrintable(m_messages[0]));
+        // Told in Korean with the holder, never the database's text alone.
+        QCOMPARE(m_messages, QStringList{"학번 중복: 학번 '101'은(는) 이미 다른 학생이 쓰고 있습니다: 학번 101, 이름 김민준"});
+        disconnect(logging);
+        QCOMPARE(logged.size(), 1); // the database's own text, for the console's log
+        QVERIFY2(logged[0].contains(QStringLiteral("TB_CUSTOMER")), qPrintable(logged[0]));
         QVERIFY(editor->isVisible());
         QVERIFY(!editor->isSaved());
         QVERIFY(editor->DBEdit1->isEnabled() && !editor->DBEdit1->isReadOnly());
@@ -477,15 +493,70 @@ private slots:
     void aUniqueKeyRefusalKeepsTheEditLocked()
     {
         auto editor = openEdit(1);
-        editor->DBEdit1->setText(QStringLiteral("102"));
+        editor->DBEdit2->setText(QStringLiteral("C103")); // a dormant student's card
         editor->btnSave->click(); // enabled from the start of an edit
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages, QStringList{"카드번호 중복: 카드번호 'C103'은(는) 이미 다른 학생이 쓰고 있습니다: 학번 103, 이름 박지호"});
         QVERIFY(editor->isVisible());
         QVERIFY(!lockableElsewhere(1));
         editor->btnCancel->click();
         QVERIFY(!editor->isSaved());
         QVERIFY(lockableElsewhere(1));
-        QCOMPARE(row(1, QStringLiteral("STDNO")).value(0).toString(), QStringLiteral("101"));
+        QCOMPARE(row(1, QStringLiteral("CARDNO")).value(0).toString(), QStringLiteral("C101"));
+    }
+
+    // The weekday boxes take weekday syllables only and store them in weekday order; a ticked meal
+    // with no weekday is saved only when the operator confirms it.
+    void weekdayLists_data()
+    {
+        QTest::addColumn<QString>("typed"); // into breakfast's weekday box
+        QTest::addColumn<bool>("ticked");   // breakfast
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("stored"); // MONYOIL afterwards; "<null>" for NULL
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("asked");
+        const QString none;
+        QTest::newRow("reordered, with commas") << "금, 월 ,수" << true << true << "월수금" << none << false;
+        QTest::newRow("every day") << "일토금목수화월" << true << true << "월화수목금토일" << none << false;
+        QTest::newRow("free text") << "아무때나" << true << true << "월수"
+                                   << "데이터 입력 오류: 아침 요일에 요일이 아닌 글자가 있습니다: 아무때나\n"
+                                      "월화수목금토일 중에서 골라 입력하세요. (예: 월수금)"
+                                   << false;
+        QTest::newRow("a weekday twice") << "월수월" << true << true << "월수"
+                                         << "데이터 입력 오류: 아침 요일에 같은 요일이 두 번 있습니다: 월" << false;
+        QTest::newRow("free text, meal not ticked") << "아무때나" << false << true << "월수"
+                                                    << "데이터 입력 오류: 아침 요일에 요일이 아닌 글자가 있습니다: 아무때나\n"
+                                                       "월화수목금토일 중에서 골라 입력하세요. (예: 월수금)"
+                                                    << false;
+        QTest::newRow("no weekday, ticked, confirmed") << ", " << true << true << "<null>" << none << true;
+        QTest::newRow("no weekday, ticked, declined") << "" << true << false << "월수" << none << true;
+        QTest::newRow("no weekday, not ticked") << "" << false << false << "<null>" << none << false;
+    }
+
+    void weekdayLists()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, ticked);
+        QFETCH(bool, answer);
+        QFETCH(QString, stored);
+        QFETCH(QString, message);
+        QFETCH(bool, asked);
+        m_answer = answer;
+        auto editor = openEdit(1);
+        editor->DBCheckBox1->setChecked(ticked);
+        editor->DBEdit11->setText(typed);
+        editor->btnSave->click();
+
+        QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(m_questions, asked ? QStringList{"요일 확인: 아침 요일이 비어 있습니다.\n이대로 저장하면 이 학생은 아침 급식을 "
+                                                  "어느 요일에도 받을 수 없습니다.\n저장할까요?"}
+                                    : QStringList());
+        const bool saved = message.isEmpty() && (!asked || answer);
+        QCOMPARE(editor->isSaved(), saved);
+        QCOMPARE(editor->isVisible(), !saved);
+        const QVariant monyoil = row(1, QStringLiteral("MONYOIL")).value(0);
+        QCOMPARE(monyoil.isNull(), stored == "<null>");
+        if (stored != "<null>")
+            QCOMPARE(monyoil.toString(), stored);
     }
 
     void cancelDiscards_data()

@@ -168,8 +168,11 @@ private slots:
         QTest::newRow("class number 3반")
             << "roster-bad-classno.xlsx" << QPoint(-1, -1) << QString()
             << QStringList{"데이터 검증 오류: 일련번호 : 7라인 Cell does not contain integer value"};
-        QTest::newRow("card of a dormant student") << "roster.xlsx" << QPoint(1, 3) << "D-CARD"
-                                                   << QStringList{"*", "오류: 데이터 입력중에 오류가발생하였습니다."};
+        QTest::newRow("card of a dormant student")
+            << "roster.xlsx" << QPoint(1, 3) << "D-CARD"
+            << QStringList{QApplication::applicationDisplayName()
+                               + ": 시트 5행 (일련번호 4): 카드번호 'D-CARD'은(는) 이미 다른 학생이 쓰고 있습니다: 학번 30209, 이름 정수아",
+                           "오류: 데이터 입력중에 오류가발생하였습니다."};
         QTest::newRow("headings only") << "roster-headings-only.xlsx" << QPoint(-1, -1) << QString() << QStringList();
     }
 
@@ -192,6 +195,8 @@ private slots:
         }
         QVERIFY(!window.btnSave->isEnabled());
         QCOMPARE(students(m_db), before);
+        if (messages.contains(QStringLiteral("오류: 데이터 입력중에 오류가발생하였습니다.")))
+            QCOMPARE(window.ProgressBar->value(), 0); // rolled back: nothing of the sheet was applied
     }
 
     void anUnreadableFileKeepsApplyOff_data()

@@ -174,19 +174,41 @@ private slots:
         QCOMPARE(table(), QList<QVariantList>{expected});
     }
 
-    // No check of order, overlap or gaps: the times are stored as picked.
-    void unorderedTimesAreStoredUnchanged()
+    // Unused periods (start = end) and touching periods are stored as picked; a reversed or an
+    // overlapping period is refused with a message, the dialog stays open and nothing is written.
+    void periodsAreCheckedBeforeSaving_data()
     {
+        QTest::addColumn<QStringList>("times"); // the six pickers
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unused breakfast") << QStringList{"09:00:00", "09:00:00", "11:00:00", "16:59:59", "17:00:00", "20:00:00"}
+                                          << true;
+        QTest::newRow("touching") << QStringList{"07:00:00", "11:00:00", "11:00:00", "17:00:00", "17:00:00", "20:00:00"} << true;
+        QTest::newRow("overlapping") << QStringList{"07:00:00", "10:59:59", "11:00:00", "17:59:00", "17:00:00", "19:30:00"}
+                                     << false;
+        QTest::newRow("reversed") << QStringList{"09:00:00", "08:00:00", "11:00:00", "16:59:59", "17:00:00", "20:00:00"} << false;
+    }
+
+    void periodsAreCheckedBeforeSaving()
+    {
+        QFETCH(QStringList, times);
+        QFETCH(bool, saved);
         TFrmTimeSetup dialog(*m_dm);
-        dialog.edtMSTime->setTime(t("09:00:00"));
-        dialog.edtMETIME->setTime(t("08:00:00"));
-        dialog.edtLSTIME->setTime(t("07:30:00"));   // overlaps breakfast
-        dialog.edtDSTIME->setTime(t("23:00:00"));
-        dialog.edtDETIME->setTime(t("00:00:00"));
+        dialog.show();
+        const QList<QVariantList> before = table();
+        for (int i = 0; i < 6; ++i)
+            pickers(dialog)[i]->setTime(t(qPrintable(times[i])));
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(m_messages, QStringList());
-        QCOMPARE(table(), QList<QVariantList>{row(1, "09:00:00", "08:00:00", "07:30:00", "16:59:59", "23:00:00", "00:00:00")});
+
+        QCOMPARE(dialog.isVisible(), !saved);
+        QCOMPARE(m_messages.size(), saved ? 0 : 1);
+        if (saved) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(table(), QList<QVariantList>{row(1, qPrintable(times[0]), qPrintable(times[1]), qPrintable(times[2]),
+                                                      qPrintable(times[3]), qPrintable(times[4]), qPrintable(times[5]))});
+        } else {
+            QVERIFY2(m_messages[0].contains(QStringLiteral("시간")), qPrintable(m_messages[0]));
+            QCOMPARE(table(), before);
+        }
     }
 
     void leavingWithoutSavingWritesNothing_data()

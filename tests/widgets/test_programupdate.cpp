@@ -49,6 +49,8 @@ private slots:
     void utilityPresent();
     void utilityMissing_data();
     void utilityMissing();
+    void noUpdateServer_data();
+    void noUpdateServer();
     void utilityDownloadMenu_data();
     void utilityDownloadMenu();
 
@@ -133,7 +135,6 @@ void TestProgramUpdate::utilityMissing_data()
     QTest::newRow("no") << BaseUrl << false << false << QStringList();
     QTest::newRow("yes") << BaseUrl << true << true << QStringList();
     QTest::newRow("yes, server address with a slash") << BaseUrl + QLatin1Char('/') << true << true << QStringList();
-    QTest::newRow("yes, no update server") << QString() << true << false << QStringList{NoUpdateServerText};
 }
 
 void TestProgramUpdate::utilityMissing()
@@ -164,6 +165,43 @@ void TestProgramUpdate::utilityMissing()
         QCOMPARE(dialog.explain, QStringLiteral("Zelvo 유틸리티를 다운로드 합니다."));
         QCOMPARE(dialog.publicKey, site.updatePublicKey);
     }
+}
+
+// With no update server set there is nothing to update from: the program says so and keeps
+// running, with or without the utility beside it.
+void TestProgramUpdate::noUpdateServer_data()
+{
+    QTest::addColumn<bool>("utilityPresent");
+    QTest::addColumn<QString>("updateServer");
+
+    QTest::newRow("utility beside the program") << true << QString();
+    QTest::newRow("no utility") << false << QString();
+    QTest::newRow("blank address") << true << QStringLiteral("  ");
+}
+
+void TestProgramUpdate::noUpdateServer()
+{
+    QFETCH(bool, utilityPresent);
+    QFETCH(QString, updateServer);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (utilityPresent) {
+        QFile utility(folder.filePath(UpdateNames::Utility));
+        QVERIFY(utility.open(QIODevice::WriteOnly));
+    }
+    m_answer = true;
+    SiteSettings site;
+    site.updateServer = updateServer;
+    site.upgradeServer = BaseUrl; // the upgrade server does not stand in for it
+
+    UpdateProgram(nullptr, folder.filePath(UpdateNames::Admin), site);
+
+    QCOMPARE(m_seen.messages, QStringList{QStringLiteral("업데이트 서버가 설정되지 않았습니다.")});
+    QCOMPARE(m_seen.starts, 0);
+    QCOMPARE(m_seen.quits, 0);
+    QCOMPARE(m_seen.questions, QStringList());
+    QCOMPARE(m_seen.dialogs.size(), 0);
 }
 
 void TestProgramUpdate::utilityDownloadMenu_data()
