@@ -9,6 +9,7 @@
 #include "MealCheckEngine.h"
 #include "MealTimeSetup.h"
 #include "ProgramUpdate.h"
+#include "ReaderNotice.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
 #include "StationLink.h"
@@ -473,6 +474,7 @@ void TFrmChecker::FormCreate()
         qApp->installEventFilter(m_keyboardCapture);
         connect(m_keyboardCapture, &KeyboardReaderCapture::cardTyped, this, &TFrmChecker::keyboardCardTyped);
     }
+    ReaderNotice::showIfMissing(m_scanner->Model(), btnKeyInput, dspSaler);
 
     QString settingsError;
     const DisplaySettings display = DisplaySettings::readForStation(m_dm.ConfFileName(), &settingsError);

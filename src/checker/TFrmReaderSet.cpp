@@ -1,8 +1,10 @@
 #include "TFrmReaderSet.h"
 
 #include "CheckerSettings.h"
+#include "ReaderModels.h"
 #include "TNumIntEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSerialPortInfo>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +67,28 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const QString &text)
     auto *check = new QCheckBox(text, parent);
     check->setObjectName(QLatin1String(name));
     return check;
+}
+
+// The model list shows what each code is; the box itself keeps the bare code, as stored.
+class ModelItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        const QString code = QStyledItemDelegate::displayText(value, locale);
+        const QString description = ReaderModelDescription(code);
+        return description.isEmpty() ? code : code + QStringLiteral(" - ") + description;
+    }
+};
+
+QStringList modelCodes()
+{
+    QStringList codes;
+    for (const ReaderModelInfo &model : ReaderModelList())
+        codes << model.code;
+    return codes;
 }
 
 QStringList designPortList()
@@ -159,9 +184,13 @@ TFrmReaderSet::TFrmReaderSet(const QString &confFileName, const QString &program
     white.setColor(QPalette::Window, Qt::white);
     GroupBox3->setPalette(white);
     GroupBox3->setAutoFillBackground(true);
-    ReaderModel = editableCombo(GroupBox3, "ReaderModel",
-                                {ReaderModelNone, ReaderModelKeyboard, QStringLiteral("MS7120"),
-                                 QStringLiteral("CR-100"), QStringLiteral("JST1320")});
+    ReaderModel = editableCombo(GroupBox3, "ReaderModel", modelCodes());
+    ReaderModel->setItemDelegate(new ModelItemDelegate(ReaderModel));
+    ReaderModel->view()->setMinimumWidth(ReaderModel->view()->sizeHintForColumn(0) + 8);
+    lbModelDescription = new QLabel(ReaderModelDescription(ReaderModel->currentText()), GroupBox3);
+    lbModelDescription->setObjectName(QStringLiteral("lbModelDescription"));
+    connect(ReaderModel, &QComboBox::currentTextChanged, lbModelDescription,
+            [this](const QString &code) { lbModelDescription->setText(ReaderModelDescription(code)); });
     ReaderComPort = editableCombo(GroupBox3, "ReaderComPort", designPortList());
     ReaderComPort->setMaxVisibleItems(15);
     ReaderLeft = numberBox(GroupBox3, "ReaderLeft", 1, 20, 1);
@@ -170,7 +199,8 @@ TFrmReaderSet::TFrmReaderSet(const QString &confFileName, const QString &program
 
     auto *readerGrid = new QGridLayout(GroupBox3);
     readerGrid->addWidget(new QLabel(QStringLiteral("모델명"), GroupBox3), 0, 0);
-    readerGrid->addWidget(ReaderModel, 0, 1, 1, 4);
+    readerGrid->addWidget(ReaderModel, 0, 1, 1, 2);
+    readerGrid->addWidget(lbModelDescription, 0, 3, 1, 2);
     readerGrid->addWidget(new QLabel(QStringLiteral("포트번호"), GroupBox3), 1, 0);
     readerGrid->addWidget(ReaderComPort, 1, 1, 1, 4);
     readerGrid->addWidget(new QLabel(QStringLiteral("유효자리"), GroupBox3), 2, 0);

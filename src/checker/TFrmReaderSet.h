@@ -44,6 +44,7 @@ public:
 
     QGroupBox *GroupBox3 = nullptr;
     QComboBox *ReaderModel = nullptr;
+    QLabel *lbModelDescription = nullptr; // what the model in the box is, in Korean
     QComboBox *ReaderComPort = nullptr;
     TNumIntEdit *ReaderLeft = nullptr;
     TNumIntEdit *ReaderLength = nullptr;

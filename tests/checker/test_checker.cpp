@@ -329,6 +329,38 @@ private slots:
         QTRY_COMPARE(m_window->visitList()->rowCount(), 2);
     }
 
+    // A station without a reader model says so in its status bar and beside the card box, instead
+    // of ignoring a typed card without a word; with a model set, nothing is added.
+    void aStationWithoutAReaderSaysSo_data()
+    {
+        QTest::addColumn<QString>("model"); // "<none>": no reader settings at all, as a new program folder
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("no model key") << "<none>" << true;
+        QTest::newRow("NONE") << "NONE" << true;
+        QTest::newRow("keyboard-type") << "KBTYPE" << false;
+        QTest::newRow("serial") << "MS7120" << false;
+    }
+
+    void aStationWithoutAReaderSaysSo()
+    {
+        QFETCH(QString, model);
+        QFETCH(bool, notice);
+        if (model == "<none>")
+            QVERIFY(QFile::remove(conf()));
+        else
+            writeConf(QStringLiteral("READER"), QStringLiteral("MODEL"), model);
+        startStation();
+        const QString text = QStringLiteral("카드 리더가 설정되지 않았습니다 · 우클릭 → 설정");
+        const auto *label = m_window->pnFind->findChild<QLabel *>(QStringLiteral("lbNoReader"));
+        QCOMPARE(label != nullptr, notice);
+        QCOMPARE(m_window->dspSaler->text() == text, notice);
+        if (notice) {
+            QVERIFY(label->isVisible());
+            QCOMPARE(label->text(), text);
+            QVERIFY(m_window->dspSaler->toolTip().startsWith(QStringLiteral("고객지원(유료) : "))); // the seller line kept
+        }
+    }
+
     void serialModelIgnoresTheEnterKey()
     {
         startStation();
@@ -454,22 +486,27 @@ private slots:
     void updateMenuHandsOverToTheUtility_data()
     {
         QTest::addColumn<bool>("utilityPresent");
-        QTest::newRow("utility beside the station") << true;
-        QTest::newRow("no utility") << false;
+        QTest::addColumn<bool>("serverSet");
+        QTest::newRow("utility beside the station") << true << true;
+        QTest::newRow("no utility") << false << true;
+        QTest::newRow("no update server") << true << false;
     }
 
     void updateMenuHandsOverToTheUtility()
     {
         QFETCH(bool, utilityPresent);
+        QFETCH(bool, serverSet);
         if (utilityPresent) {
             QFile utility(m_folder->filePath(QStringLiteral("ZelvoUtil")));
             QVERIFY(utility.open(QIODevice::WriteOnly));
         }
-        writeConf(QStringLiteral("SITE"), QStringLiteral("UPDATESERVER"), QStringLiteral("http://127.0.0.1:9"));
+        if (serverSet)
+            writeConf(QStringLiteral("SITE"), QStringLiteral("UPDATESERVER"), QStringLiteral("http://127.0.0.1:9"));
         startStation(true);
-        QStringList started, questions, targets;
+        QStringList started, questions, targets, told;
         int quits = 0;
         ProgramUpdate::Hooks hooks;
+        hooks.message = [&](const QString &, const QString &text) { told << text; };
         hooks.start = [&](const QString &program, const QStringList &arguments, const QString &) {
             started << program << arguments;
             return true;
@@ -485,7 +522,13 @@ private slots:
         ProgramUpdate::setHooks({});
 
         const QString folder = QDir(m_folder->path()).absolutePath() + QLatin1Char('/');
-        if (utilityPresent) {
+        if (!serverSet) {
+            // The station says so and keeps serving.
+            QCOMPARE(told, QStringList{QStringLiteral("업데이트 서버가 설정되지 않았습니다.")});
+            QCOMPARE(started, QStringList());
+            QCOMPARE(quits, 0);
+            QVERIFY(m_window->isVisible());
+        } else if (utilityPresent) {
             QCOMPARE(started, (QStringList{folder + QStringLiteral("ZelvoUtil"),
                                            QFileInfo(QCoreApplication::applicationFilePath()).fileName()}));
             QCOMPARE(quits, 1);

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 #include <QSerialPortInfo>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +55,8 @@ private slots:
     void storedValuesClampedAndApplied();
     void applyAfterOnlyColourWritesNineKeys();
     void applyWritesControls();
+    void modelListDescribesEachCode_data();
+    void modelListDescribesEachCode();
     void applyFailureKeepsDialogOpen();
     void cancelWritesNothing();
     void backgroundCopied();
@@ -187,6 +191,43 @@ void TestReaderSet::applyWritesControls()
     QCOMPARE(ini.readInteger(QStringLiteral("SOUND"), QStringLiteral("SEC"), -1), 2500);
     QCOMPARE(ini.readInteger(QStringLiteral("COLOR"), QStringLiteral("RGB"), -1), 6776679);
     QCOMPARE(ini.readInteger(QStringLiteral("MARGINES"), QStringLiteral("TOP"), -1), 40);
+}
+
+// Each model code in the list shows what it is, in Korean; the box beside says it for the model
+// chosen, and what is stored is the bare code.
+void TestReaderSet::modelListDescribesEachCode_data()
+{
+    QTest::addColumn<int>("index"); // in the list; -1: typed by hand
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("no reader") << 0 << "NONE" << "NONE - 리더 없음" << "리더 없음";
+    QTest::newRow("keyboard-type") << 1 << "KBTYPE" << "KBTYPE - 키보드형" << "키보드형";
+    QTest::newRow("MS7120") << 2 << "MS7120" << "MS7120 - 시리얼" << "시리얼";
+    QTest::newRow("CR-100") << 3 << "CR-100" << "CR-100 - 시리얼" << "시리얼";
+    QTest::newRow("JST1320") << 4 << "JST1320" << "JST1320 - 시리얼" << "시리얼";
+    QTest::newRow("typed by hand") << -1 << "XR-9" << "XR-9" << "";
+}
+
+void TestReaderSet::modelListDescribesEachCode()
+{
+    QFETCH(int, index);
+    QFETCH(QString, code);
+    QFETCH(QString, listed);
+    QFETCH(QString, description);
+    const auto form = dialog(confPath());
+    QCOMPARE(comboItems(form->ReaderModel), (QStringList{"NONE", "KBTYPE", "MS7120", "CR-100", "JST1320"}));
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(form->ReaderModel->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(code, QLocale()), listed);
+    if (index >= 0)
+        form->ReaderModel->setCurrentIndex(index);
+    else
+        form->ReaderModel->setEditText(code);
+    QCOMPARE(form->ReaderModel->currentText(), code);
+    QCOMPARE(form->lbModelDescription->text(), description);
+    form->btnOk->click();
+    QCOMPARE(IniFile(confPath()).readString(QStringLiteral("READER"), QStringLiteral("MODEL")), code);
 }
 
 void TestReaderSet::applyFailureKeepsDialogOpen()
