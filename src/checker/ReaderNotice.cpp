@@ -15,7 +15,11 @@ QLabel *showIfMissing(const QString &model, QWidget *after, QLabel *statusPane)
     statusPane->setText(NoReaderNotice);
 
     QWidget *strip = after->parentWidget();
-    auto *label = new QLabel(NoReaderNotice, strip);
+    // Two lines in the strip, broken after "·" only: the other blanks do not break.
+    QString twoLines = NoReaderNotice;
+    twoLines.replace(QLatin1Char(' '), QChar::Nbsp);
+    twoLines.replace(QStringLiteral("·") + QChar::Nbsp, QStringLiteral("· "));
+    auto *label = new QLabel(twoLines, strip);
     label->setObjectName(QStringLiteral("lbNoReader"));
     label->setWordWrap(true);
     QFont font = label->font();

@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(m_window->dspSaler->text() == text, notice);
         if (notice) {
             QVERIFY(label->isVisible());
-            QCOMPARE(label->text(), text);
+            QCOMPARE(label->text().replace(QChar::Nbsp, QLatin1Char(' ')), text); // blanks that do not break
             QVERIFY(m_window->dspSaler->toolTip().startsWith(QStringLiteral("고객지원(유료) : "))); // the seller line kept
         }
     }
