@@ -258,6 +258,8 @@ void TFrmBrivoAdmin::buildMenus()
     connect(addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), 3), &QAction::triggered, this, [this] {
         TFrmBackup dialog(m_dm, this);
         dialog.exec();
+        // Meal notices that came while the backup held the connection closed found nothing to read.
+        openStatus();
     });
     QMenu *settings = topMenu("N13", QStringLiteral("환경 설정"));
     connect(addItem(settings, "N14", QStringLiteral("급식 시간 설정"), 1), &QAction::triggered, this, [this] {
