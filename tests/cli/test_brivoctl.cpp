@@ -665,9 +665,7 @@ private slots:
         if (!m_seeded)
             QSKIP("no seeded database");
         QTemporaryDir folders;
-        QFile::setPermissions(folders.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        const QString folder = folders.filePath(QStringLiteral("backups"));
+        const QString folder = TestServer::reachableFolder(folders.path(), QStringLiteral("backups"));
         const QRegularExpression fileName(QStringLiteral("^%1/zbtest_cli_\\d{6}_\\d{6}(_\\d+)?\\.fbk$")
                                               .arg(QRegularExpression::escape(folder)));
         const QRegularExpression verdict(QStringLiteral("^검증 완료: 학생 \\d+명, 급식 \\d+건$"));
@@ -735,9 +733,7 @@ private slots:
         if (!m_seeded)
             QSKIP("no seeded database");
         QTemporaryDir folders;
-        QFile::setPermissions(folders.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        const QString folder = folders.filePath(QStringLiteral("together"));
+        const QString folder = TestServer::reachableFolder(folders.path(), QStringLiteral("together"));
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(::chown(QFile::encodeName(folder).constData(), ::getpwnam("firebird")->pw_uid, gid_t(-1)) == 0);
         std::vector<std::unique_ptr<QProcess>> runs;
@@ -764,15 +760,8 @@ private slots:
             QSKIP("no seeded database");
         QTemporaryDir folders;
         QTemporaryDir temporary;
-        QFile::setPermissions(folders.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        const QString folder = folders.filePath(QStringLiteral("backups"));
-        QProcess ended;
-        ended.start(QStringLiteral("true"));
-        QVERIFY(ended.waitForStarted());
-        const qint64 gone = ended.processId();
-        QVERIFY(ended.waitForFinished());
-        const QString stale = temporary.filePath(QStringLiteral("zelvobrivo-verify-%1-x1y2z3").arg(gone));
+        const QString folder = TestServer::reachableFolder(folders.path(), QStringLiteral("backups"));
+        const QString stale = temporary.filePath(QStringLiteral("zelvobrivo-verify-%1-x1y2z3").arg(endedProcessId()));
         QVERIFY(QDir().mkpath(stale + QStringLiteral("/lock")));
 
         QProcess run;

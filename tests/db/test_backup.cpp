@@ -76,13 +76,6 @@ void run(FbConnection &connection, const QString &sql)
     transaction.commit();
 }
 
-// A folder the server (its own user) may write into.
-QString serverFolder(const QTemporaryDir &dir, const QString &name)
-{
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-    return dir.filePath(name);
-}
 } // namespace
 
 class TestBackup : public QObject
@@ -200,7 +193,7 @@ void TestBackup::folderProblem()
 // The server writes the file into a folder the backup creates; gbak restores the same rows.
 void TestBackup::backupRestoresWithGbak()
 {
-    const QString folder = serverFolder(m_dir, QStringLiteral("made"));
+    const QString folder = TestServer::reachableFolder(m_dir.path(), QStringLiteral("made"));
     DatabaseBackup backup(server(), [] { return QDateTime(QDate(2014, 3, 5), QTime(9, 30, 12)); });
     backup.attach();
     QStringList lines;
@@ -275,7 +268,7 @@ void TestBackup::verifyPasses()
 // backup takes the next free number.
 void TestBackup::namesNeverOverwrite()
 {
-    const QString folder = serverFolder(m_dir, QStringLiteral("names"));
+    const QString folder = TestServer::reachableFolder(m_dir.path(), QStringLiteral("names"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(::chown(QFile::encodeName(folder).constData(), ::getpwnam("firebird")->pw_uid, gid_t(-1)) == 0);
     const QString taken = folder + QStringLiteral("/zbtest_backup_140305_093012.fbk");
@@ -368,12 +361,8 @@ void TestBackup::leftoversOfKilledRunsGo()
     QVERIFY(staleFile.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     staleFile.close();
 
-    QProcess ended;
-    ended.start(QStringLiteral("true"));
-    QVERIFY(ended.waitForStarted());
-    const qint64 gone = ended.processId();
-    QVERIFY(ended.waitForFinished());
-    const QString privateFolder = m_temporary.filePath(QStringLiteral("zelvobrivo-verify-%1-a1b2c3").arg(gone));
+    const QString privateFolder =
+        m_temporary.filePath(QStringLiteral("zelvobrivo-verify-%1-a1b2c3").arg(endedProcessId()));
     QVERIFY(QDir().mkpath(privateFolder + QStringLiteral("/lock")));
     QVERIFY(writeTestFile(privateFolder + QStringLiteral("/restored.fdb"), "left by a killed run"));
 
