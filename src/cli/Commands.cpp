@@ -325,7 +325,6 @@ int Commands::backup(const QString &folder, bool verbose)
     QString file;
     try {
         backup.attach();
-        TerminationSignals::reinstall(); // over the client library's own, set when it first attached
         file = backup.backup(folder, serverLines(verbose));
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));

@@ -174,6 +174,19 @@ const QStringList &DatabaseBackup::checkedTables()
 void DatabaseBackup::attach()
 {
     m_service.attach(m_server.address + QLatin1Char('/') + m_server.port, m_server.user, m_server.password);
+    TerminationSignals::reinstall(); // over the client library's own, set when it is first used
+}
+
+FbConnection DatabaseBackup::openOnServer(const QString &path) const
+{
+    FbConnectionParams params;
+    params.database = m_server.address + QLatin1Char('/') + m_server.port + QLatin1Char(':') + path;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    FbConnection connection;
+    connection.open(params);
+    TerminationSignals::reinstall();
+    return connection;
 }
 
 QString DatabaseBackup::chooseFileName(const QString &folder, bool canLookInside) const
@@ -396,12 +409,7 @@ DatabaseBackup::Verification DatabaseBackup::verifyOnServer(const QString &file,
         } else if (!containsLine(restoreLines, RestoreClosingLine)) {
             verification = verdict(file, restoreLines, {});
         } else {
-            FbConnectionParams params;
-            params.database = connectionString(temporary);
-            params.user = m_server.user;
-            params.password = m_server.password;
-            FbConnection connection;
-            connection.open(params);
+            FbConnection connection = openOnServer(temporary);
             FbTransaction transaction = connection.startTransaction(FbTransactionOptions::snapshot());
             QStringList answers;
             for (const QString &sql : RestoreCheck::statements()) {
@@ -478,20 +486,10 @@ QString DatabaseBackup::temporaryDatabaseName(const QString &file) const
         + QStringLiteral("%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
-QString DatabaseBackup::connectionString(const QString &path) const
-{
-    return m_server.address + QLatin1Char('/') + m_server.port + QLatin1Char(':') + path;
-}
-
 bool DatabaseBackup::dropTemporary(const QString &path)
 {
     try {
-        FbConnectionParams params;
-        params.database = connectionString(path);
-        params.user = m_server.user;
-        params.password = m_server.password;
-        FbConnection connection;
-        connection.open(params);
+        FbConnection connection = openOnServer(path);
         connection.dropDatabase();
         return true;
     } catch (const FbError &) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FbConnection.h"
 #include "FbService.h"
 
 #include <QDateTime>
@@ -111,7 +112,7 @@ private:
     QStringList dropLeftovers(const QString &folder);
     QString temporaryDatabaseName(const QString &file) const;
     bool dropTemporary(const QString &path);
-    QString connectionString(const QString &path) const;
+    FbConnection openOnServer(const QString &path) const;
     bool interrupted() const;
 
     Server m_server;
