@@ -81,7 +81,15 @@ void TFrmBackup::FormActivate()
     if (m_folderRead)
         return;
     m_folderRead = true;
-    edtPath->setText(IniFile(m_dm.IniFileName()).readString(Section, Key));
+    showFolder(IniFile(m_dm.IniFileName()).readString(Section, Key));
+}
+
+// The folder shown selected, so that typing one replaces it instead of adding to it.
+void TFrmBackup::showFolder(const QString &folder)
+{
+    edtPath->setText(folder);
+    edtPath->selectAll();
+    edtPath->setFocus();
 }
 
 void TFrmBackup::btnFolder1Click()
@@ -92,7 +100,7 @@ void TFrmBackup::btnFolder1Click()
     else
         folder = QFileDialog::getExistingDirectory(this, QStringLiteral("폴더 선택"), edtPath->text());
     if (!folder.isEmpty())
-        edtPath->setText(folder);
+        showFolder(folder);
 }
 
 void TFrmBackup::btnBackupClick()
@@ -107,8 +115,8 @@ void TFrmBackup::RunBackup()
     // The folder as it stood when the run began is the one used and remembered.
     const QString typed = edtPath->text();
     const QString folder = typed.trimmed();
-    if (folder.isEmpty()) {
-        showMessage(QMessageBox::Critical, QStringLiteral("오류"), QStringLiteral("서버 컴퓨터의 저장할 위치를 입력하세요."));
+    if (const QString problem = DatabaseBackup::folderProblem(folder); !problem.isEmpty()) {
+        showMessage(QMessageBox::Critical, QStringLiteral("오류"), problem);
         return;
     }
     setBusy(true);
@@ -134,7 +142,10 @@ void TFrmBackup::RunBackup()
     try {
         const QString file = m_backup->backup(folder, notify);
         const DatabaseBackup::Verification verification = m_backup->verify(file, notify);
+        for (const QString &notice : verification.notices)
+            BackupServiceTextNotify(notice);
         BackupServiceTextNotify(verification.text);
+        BackupServiceTextNotify(m_backup->fileLine(file));
         if (verification.passed)
             BackupServiceTextNotify(FinishedLine);
     } catch (const std::exception &error) {

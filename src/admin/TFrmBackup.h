@@ -16,7 +16,8 @@ class TDm;
 
 // The window in which an operator has the database server back the database up into a folder on
 // the server computer. The server's progress lines fill the memo; the new file is then restored
-// once into a temporary database and checked, and only a backup that passed is reported complete.
+// once into a temporary database and checked, and only a backup that passed is reported complete,
+// after a line naming the file (and its size, when it is on this computer).
 // One run per window: after the service has attached, "백업" stays disabled.
 class TFrmBackup : public LongRunDialog
 {
@@ -54,6 +55,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void showFolder(const QString &folder);
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
 
     TDm &m_dm;

@@ -263,6 +263,8 @@ void TFrmBrivoAdmin::buildMenus()
     connect(addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), 3), &QAction::triggered, this, [this] {
         TFrmBackup dialog(m_dm, this);
         dialog.exec();
+        // Meal notices that came while the backup held the connection closed found nothing to read.
+        openStatus();
     });
     // The log apply also here, where an operator looks for it, under the pop-up item's rights.
     connect(addItem(data, "MenuDataAddLogData", QStringLiteral("로그 데이터 적용하기"), 0), &QAction::triggered, this,

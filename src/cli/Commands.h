@@ -4,6 +4,9 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <functional>
+
+class DatabaseBackup;
 class QTextStream;
 class TDbInfo;
 class FbConnection;
@@ -58,12 +61,14 @@ public:
     // A run that went through also writes the results into `resultFile` (.xls or .xlsx) when given.
     // Failed when a line's date or time does not parse or the connection is lost.
     int applyLog(const QString &fileName, const QString &resultFile);
-    // Has the configured server back the database up into `folder` on its computer: the server's
-    // lines on `err`, the file's path on `out`. With `verify`, the restore check of verifyBackup.
-    int backup(const QString &folder, bool verify);
-    // Restores a backup file on the server's computer into a temporary database and checks it:
-    // the restored row counts per table and the verdict on `out`; Failed when the check fails.
-    int verifyBackup(const QString &fileName);
+    // Has the configured server back the database up into `folder` (absolute) on its computer and
+    // checks the file as verifyBackup does: the file's path, then the verdict on `out`. With
+    // `verbose` the server's and the restore's lines go to `err`.
+    int backup(const QString &folder, bool verbose);
+    // Restores a backup file into a temporary database and checks it: the restored row counts per
+    // table and the verdict on `out`; Failed when the check fails or is interrupted. With `verbose`
+    // the restore's lines go to `err`.
+    int verifyBackup(const QString &fileName, bool verbose);
     // Makes a new update-signing key: the private key into `privateKeyFile` (readable by its owner
     // only; an existing file is never replaced), the public key as "UPDATEPUBKEY<TAB>base64" on `out`.
     int keygen(const QString &privateKeyFile);
@@ -81,6 +86,8 @@ public:
     int update(const QString &program, bool checkOnly);
 
 private:
+    std::function<void(const QString &)> serverLines(bool verbose);
+    int verification(DatabaseBackup &backup, const QString &file, bool verbose, bool counts);
     bool checkFolder();
     bool loadServer(TDbInfo &info);
     bool connect(FbConnection &db, TDbInfo *server = nullptr);

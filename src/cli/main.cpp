@@ -52,22 +52,27 @@ const char *const UsageText =
     "        window does; prints LINE<TAB>DATE<TAB>TIME<TAB>CARDNO<TAB>VERDICT per log line, then\n"
     "        합계 and VERDICT=COUNT for every verdict. --out also writes the results as a workbook.\n"
     "        Fails (status 1) on a line whose date or time does not parse, naming the line\n"
-    "  backup DIR [--verify]\n"
-    "        have the database server write a backup into the folder DIR on its computer\n"
-    "        (zelvobrivo_YYMMDD_hhmmss.fbk); the server's lines go to stderr, the file's path to\n"
-    "        stdout. --verify also restores it into a temporary database beside it and checks it\n"
-    "  verify-backup FILE.fbk\n"
-    "        restore a backup file on the server's computer into a temporary database beside it and\n"
-    "        check every row; prints TABLE<TAB>ROWS as restored, then the verdict; status 1 when the\n"
-    "        file is incomplete or the restore fails or ends early\n"
+    "  backup DIR [--verbose]\n"
+    "        have the database server write a backup into the folder DIR, an absolute path on its\n"
+    "        computer (zelvobrivo_YYMMDD_hhmmss.fbk; a name already there gets _2, _3, ...), then check\n"
+    "        it as verify-backup does; prints the file's path and the verdict. --verbose also writes\n"
+    "        the server's lines to stderr. --verify is still accepted: every backup is checked\n"
+    "  verify-backup FILE.fbk [--verbose]\n"
+    "        restore a backup file into a temporary database and count every table's rows: a file\n"
+    "        this computer can read is restored by Firebird's embedded engine in a private temporary\n"
+    "        folder, never by the server; prints TABLE<TAB>ROWS as restored, then the verdict; status 1\n"
+    "        when the file is incomplete or the restore fails, ends early or is interrupted.\n"
+    "        --verbose also writes the restore's lines to stderr\n"
     "  keygen --out PRIVATE_KEY_FILE\n"
     "        make a new Ed25519 key for signing program updates: the private key goes into\n"
     "        PRIVATE_KEY_FILE (PEM, readable by its owner only; an existing file is never replaced),\n"
     "        the public key is printed as UPDATEPUBKEY<TAB>BASE64 for [SITE] UPDATEPUBKEY\n"
     "  register-alias NAME FILE\n"
-    "        register the database alias NAME for the database FILE in the Firebird server's\n"
-    "        databases.conf (aliases.conf where only that exists) in [SITE] FBCONFDIR, replacing\n"
-    "        the lines of that alias; prints the alias file's path. Usually needs root\n"
+    "        register the database alias NAME (a letter, then letters, digits, _ or $; at most 31\n"
+    "        bytes) for the database FILE (an absolute path without { } \" # =) in the Firebird\n"
+    "        server's databases.conf (aliases.conf where only that exists) in [SITE] FBCONFDIR,\n"
+    "        replacing the lines of that alias in any letter case; prints the alias file's path.\n"
+    "        A refused NAME or FILE fails with status 1. Usually needs root\n"
     "  sign FILE --key PRIVATE_KEY_FILE\n"
     "        write FILE.sig, the Ed25519 signature of the whole file (64 bytes); prints its name\n"
     "  update PROGRAM [--check]\n"
@@ -202,6 +207,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption outOption(QStringLiteral("out"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption noticeToOption(QStringLiteral("notice-to"), QString(), QStringLiteral("ADDRESS:PORT"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"));
     const QCommandLineOption checkOption(QStringLiteral("check"));
     const QCommandLineOption keyOption(QStringLiteral("key"), QString(), QStringLiteral("PRIVATE_KEY_FILE"));
 
@@ -219,7 +225,9 @@ int main(int argc, char *argv[])
     else if (command == QLatin1String("apply-log"))
         parser.addOption(outOption);
     else if (command == QLatin1String("backup"))
-        parser.addOption(verifyOption);
+        parser.addOptions({verifyOption, verboseOption});
+    else if (command == QLatin1String("verify-backup"))
+        parser.addOption(verboseOption);
     else if (command == QLatin1String("report"))
         parser.addOptions({fromOption, toOption, formatOption, outOption});
     else if (command == QLatin1String("keygen"))
@@ -331,11 +339,11 @@ int main(int argc, char *argv[])
     } else if (command == QLatin1String("backup")) {
         if (positional.size() != 1 || positional.first().trimmed().isEmpty())
             return usage(err, QStringLiteral("backup takes one folder on the server's computer"));
-        status = commands.backup(positional.first().trimmed(), parser.isSet(verifyOption));
+        status = commands.backup(positional.first().trimmed(), parser.isSet(verboseOption));
     } else if (command == QLatin1String("verify-backup")) {
         if (positional.size() != 1 || positional.first().isEmpty())
             return usage(err, QStringLiteral("verify-backup takes one backup file"));
-        status = commands.verifyBackup(positional.first());
+        status = commands.verifyBackup(positional.first(), parser.isSet(verboseOption));
     } else if (command == QLatin1String("keygen")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("keygen takes no argument \"%1\"").arg(positional.first()));

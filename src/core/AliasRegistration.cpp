@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QLockFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -68,10 +69,12 @@ QList<Line> splitLines(const QByteArray &content)
     return lines;
 }
 
+// The server compares alias names whatever their letter case.
 bool registers(const Line &line, const QString &alias)
 {
     const qsizetype equals = line.text.indexOf('=');
-    return equals >= 0 && QString::fromUtf8(line.text.left(equals)).trimmed().toLower() == alias;
+    return equals >= 0
+        && QString::fromUtf8(line.text.left(equals)).trimmed().compare(alias.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 // The lines from `first` to where the braces opened there are closed; -1 when they never close
@@ -86,19 +89,52 @@ qsizetype blockEnd(const QList<Line> &lines, qsizetype first, int depth)
     return -1;
 }
 
-bool hasControlCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return true;
-    }
-    return false;
-}
-
 bool writable(const QString &path)
 {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0) || c == 0x2028 || c == 0x2029;
+}
+
+// A character as a message names it.
+QString described(char32_t c)
+{
+    if (c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029)
+        return QStringLiteral("줄 바꿈");
+    if (c == '\t')
+        return QStringLiteral("탭");
+    if (c == ' ')
+        return QStringLiteral("공백");
+    if (isControl(c))
+        return QStringLiteral("제어 문자");
+    return QStringLiteral("'%1'").arg(QString::fromUcs4(&c, 1));
+}
+
+// The value on one line of a message.
+QString shown(const QString &text)
+{
+    QString line;
+    for (const char32_t c : text.toUcs4())
+        line += isControl(c) ? QStringLiteral(" ") : QString::fromUcs4(&c, 1);
+    return line;
+}
+
+bool isAsciiLetter(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The server's own parsing of a registration line: names and values end at these.
+bool hasMeaningInAliasFile(char32_t c)
+{
+    return c == '{' || c == '}' || c == '"' || c == '#' || c == '=';
+}
+
+// Identifiers of the server's SQL: at most this many bytes.
+constexpr qsizetype MaxAliasBytes = 31;
 
 } // namespace
 
@@ -153,69 +189,140 @@ QByteArray AliasFileWithAlias(const QByteArray &content, const QString &alias, c
     return result;
 }
 
-bool RegisterAlias(const QString &configFolder, const QString &alias, const QString &databaseFile,
-                   QString *error, QString *fileName)
+QString AliasNameProblem(const QString &alias)
 {
-    const QString name = FirebirdAliases::fileNameIn(configFolder);
-    const QString shown = QDir::toNativeSeparators(name);
-    if (fileName)
-        *fileName = name;
-    const auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
+    if (alias.isEmpty())
+        return QStringLiteral("등록할 데이터베이스 별칭을 지정하십시오.");
+    const QList<uint> characters = alias.toUcs4();
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const char32_t c = characters.at(i);
+        const bool allowed = isAsciiLetter(c) || (i > 0 && ((c >= '0' && c <= '9') || c == '_' || c == '$'));
+        if (allowed)
+            continue;
+        if (i == 0 && ((c >= '0' && c <= '9') || c == '_' || c == '$'))
+            return QStringLiteral("데이터베이스 별칭 \"%1\"은(는) 영문자로 시작해야 합니다.").arg(shown(alias));
+        return QStringLiteral("데이터베이스 별칭 \"%1\"에는 %2을(를) 쓸 수 없습니다. "
+                              "별칭은 영문자로 시작하고 영문자, 숫자, '_', '$'만 쓸 수 있습니다.")
+            .arg(shown(alias), described(c));
+    }
+    if (alias.toUtf8().size() > MaxAliasBytes)
+        return QStringLiteral("데이터베이스 별칭 \"%1\"이(가) 너무 깁니다. %2바이트까지 쓸 수 있습니다.")
+            .arg(alias)
+            .arg(MaxAliasBytes);
+    return QString();
+}
 
-    // One line each: a line break would add lines of its own to the server's configuration.
-    if (alias.trimmed().isEmpty() || databaseFile.trimmed().isEmpty())
-        return fail(QStringLiteral("등록할 데이터베이스 별칭과 데이터베이스 파일을 지정하십시오."));
-    if (alias.contains(u'=') || hasControlCharacter(alias))
-        return fail(QStringLiteral("데이터베이스 별칭 \"%1\"은(는) 쓸 수 없습니다. '='와 줄 바꿈은 넣을 수 없습니다.")
-                        .arg(alias.simplified()));
-    if (hasControlCharacter(databaseFile))
-        return fail(QStringLiteral("데이터베이스 파일 이름에 줄 바꿈이나 제어 문자는 넣을 수 없습니다."));
+QString DatabaseFileProblem(const QString &databaseFile)
+{
+    if (databaseFile.trimmed().isEmpty())
+        return QStringLiteral("등록할 데이터베이스 파일을 지정하십시오.");
+    for (const char32_t c : databaseFile.toUcs4()) {
+        if (hasMeaningInAliasFile(c) || isControl(c))
+            return QStringLiteral("데이터베이스 파일 \"%1\"에는 %2을(를) 쓸 수 없습니다. "
+                                  "Firebird 설정 파일에서 뜻이 있는 문자({ } \" # =)와 줄 바꿈은 넣을 수 없습니다.")
+                .arg(shown(databaseFile), described(c));
+    }
+    if (databaseFile.trimmed() != databaseFile)
+        return QStringLiteral("데이터베이스 파일 \"%1\"의 앞이나 뒤에 공백을 둘 수 없습니다.").arg(databaseFile);
+    if (!databaseFile.startsWith(u'/'))
+        return QStringLiteral("데이터베이스 파일 \"%1\"은(는) '/'로 시작하는 절대 경로여야 합니다.").arg(databaseFile);
+    return QString();
+}
 
-    // A symbolic link (the server's own databases.conf may be one) stays; its target is rewritten.
-    const QFileInfo info(name);
-    const QString target = info.canonicalFilePath();
-    if (target.isEmpty())
-        return fail(QStringLiteral("'%1' 파일이 없습니다. [SITE] FBCONFDIR에 Firebird 설정 폴더를 지정하십시오.")
-                        .arg(shown));
-    struct stat status {};
-    if (::stat(QFile::encodeName(target).constData(), &status) != 0 || !S_ISREG(status.st_mode)
-        || status.st_size > maxFileSize)
-        return fail(QStringLiteral("'%1' 파일을 읽을 수 없습니다.").arg(shown));
+namespace {
 
-    QFile in(target);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, in.errorString()));
-    const QByteArray content = in.read(maxFileSize + 1);
-    if (in.error() != QFileDevice::NoError || content.size() > maxFileSize)
-        return fail(QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, in.errorString()));
-    in.close();
-
-    // The temporary file is made in the target's folder and renamed over the target.
-    if (!writable(target) || !writable(QFileInfo(target).absolutePath()))
-        return fail(QStringLiteral("'%1' 파일을 바꿀 권한이 없습니다. 관리자(root) 권한으로 다시 실행하십시오.")
-                        .arg(shown));
-
-    const QByteArray written = AliasFileWithAlias(content, alias, databaseFile);
+// Writes `content` over `target` through a temporary file beside it, with the owner and mode of
+// `status` (the server reads the file under its own user or group: keep both, then the mode, as
+// a change of owner may clear some of its bits).
+bool replaceFile(const QString &target, const QByteArray &content, const struct stat &status, const QString &shownName,
+                 QString *error)
+{
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("'%1' 파일을 저장할 수 없습니다. %2").arg(shown, out.errorString()));
-    // The server reads the file under its own user or group: keep both, then the mode (a change
-    // of owner may clear some of its bits).
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("'%1' 파일을 저장할 수 없습니다. %2").arg(shownName, out.errorString());
+        return false;
+    }
     struct stat fresh {};
     if (::fstat(out.handle(), &fresh) != 0
         || ((fresh.st_uid != status.st_uid || fresh.st_gid != status.st_gid)
             && ::fchown(out.handle(), status.st_uid, status.st_gid) != 0)
         || ::fchmod(out.handle(), status.st_mode & 07777) != 0) {
         out.cancelWriting();
-        return fail(QStringLiteral("'%1' 파일의 소유자와 권한을 유지할 수 없어 저장하지 않았습니다. "
-                                   "관리자(root) 권한으로 다시 실행하십시오.")
-                        .arg(shown));
+        *error = QStringLiteral("'%1' 파일의 소유자와 권한을 유지할 수 없어 저장하지 않았습니다. "
+                                "관리자(root) 권한으로 다시 실행하십시오.")
+                     .arg(shownName);
+        return false;
     }
-    if (out.write(written) != written.size() || !out.commit())
-        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, out.errorString()));
+    if (out.write(content) != content.size() || !out.commit()) {
+        *error = QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shownName, out.errorString());
+        return false;
+    }
     return true;
+}
+
+} // namespace
+
+bool RegisterAlias(const QString &configFolder, const QString &alias, const QString &databaseFile,
+                   QString *error, QString *fileName)
+{
+    const QString name = FirebirdAliases::fileNameIn(configFolder);
+    const QString shownName = QDir::toNativeSeparators(name);
+    if (fileName)
+        *fileName = name;
+    QString problem;
+    const auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+
+    if (alias.trimmed().isEmpty() && databaseFile.trimmed().isEmpty())
+        return fail(QStringLiteral("등록할 데이터베이스 별칭과 데이터베이스 파일을 지정하십시오."));
+    problem = AliasNameProblem(alias);
+    if (problem.isEmpty())
+        problem = DatabaseFileProblem(databaseFile);
+    if (!problem.isEmpty())
+        return fail(problem);
+
+    // A symbolic link (the server's own databases.conf may be one) stays; its target is rewritten.
+    const QString target = QFileInfo(name).canonicalFilePath();
+    if (target.isEmpty())
+        return fail(QStringLiteral("'%1' 파일이 없습니다. [SITE] FBCONFDIR에 Firebird 설정 폴더를 지정하십시오.")
+                        .arg(shownName));
+    // The temporary file and the lock file are made in the target's folder.
+    if (!writable(target) || !writable(QFileInfo(target).absolutePath()))
+        return fail(QStringLiteral("'%1' 파일을 바꿀 권한이 없습니다. 관리자(root) 권한으로 다시 실행하십시오.")
+                        .arg(shownName));
+
+    // Registrations started together take turns; the lock file goes when the lock is released.
+    QLockFile lock(target + QStringLiteral(".lock"));
+    if (!lock.lock())
+        return fail(QStringLiteral("'%1' 파일을 잠글 수 없습니다.").arg(shownName));
+
+    struct stat status {};
+    if (::stat(QFile::encodeName(target).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+        || status.st_size > maxFileSize)
+        return fail(QStringLiteral("'%1' 파일을 읽을 수 없습니다.").arg(shownName));
+    QFile in(target);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shownName, in.errorString()));
+    const QByteArray content = in.read(maxFileSize + 1);
+    if (in.error() != QFileDevice::NoError || content.size() > maxFileSize)
+        return fail(QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shownName, in.errorString()));
+    in.close();
+
+    if (!replaceFile(target, AliasFileWithAlias(content, alias, databaseFile), status, shownName, &problem))
+        return fail(problem);
+
+    // What the server will read: the alias once, with this file. A file the text work misread
+    // (a block left open above, say) gets its previous content back.
+    const FirebirdAliases written(configFolder);
+    if (written.registrations(alias) == 1 && written.databasePath(alias) == databaseFile)
+        return true;
+    if (!replaceFile(target, content, status, shownName, &problem))
+        return fail(QStringLiteral("'%1' 파일에 별칭이 올바르게 기록되지 않았고, 원래 내용으로 되돌리지도 못했습니다. %2")
+                        .arg(shownName, problem));
+    return fail(QStringLiteral("'%1' 파일에 별칭 \"%2\"이(가) 올바르게 기록되지 않아 원래 내용으로 되돌렸습니다. "
+                               "파일에 닫히지 않은 {…} 블록이나 따옴표가 있는지 확인하십시오.")
+                    .arg(shownName, alias));
 }

@@ -89,8 +89,11 @@ void FirebirdAliases::parse(const QString &text)
             continue;
         const QString alias = fold(content.left(equals));
         const QString path = unquoted(content.mid(equals + 1).trimmed());
-        if (!alias.isEmpty() && !m_paths.contains(alias))
+        if (alias.isEmpty())
+            continue;
+        if (!m_paths.contains(alias))
             m_paths.insert(alias, path);
+        ++m_counts[alias];
     }
 }
 
@@ -102,6 +105,11 @@ bool FirebirdAliases::contains(const QString &alias) const
 QString FirebirdAliases::databasePath(const QString &alias) const
 {
     return m_paths.value(fold(alias));
+}
+
+int FirebirdAliases::registrations(const QString &alias) const
+{
+    return m_counts.value(fold(alias));
 }
 
 FirebirdAliases::FileState FirebirdAliases::fileState(const QString &databasePath)

@@ -33,6 +33,8 @@ public:
     bool contains(const QString &alias) const;
     // The path the alias names as written in the file; empty when it is not registered.
     QString databasePath(const QString &alias) const;
+    // How many lines register the alias (the server uses the first).
+    int registrations(const QString &alias) const;
 
     static FileState fileState(const QString &databasePath);
 
@@ -45,4 +47,5 @@ private:
     QString m_fileName;
     QString m_errorString;
     QHash<QString, QString> m_paths; // case-folded alias -> path
+    QHash<QString, int> m_counts;    // case-folded alias -> lines registering it
 };

@@ -1,17 +1,27 @@
 #include "DatabaseBackup.h"
 
+#include "BackupFolderLock.h"
 #include "DbInfo.h"
+#include "EmbeddedRestore.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "RestoreCheck.h"
+#include "TerminationSignals.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <ibase.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -29,6 +39,12 @@ const QString RestoreCreatedLine = QStringLiteral("created database");
 // The user the database server runs as on this computer (the packaged service's).
 const char *const ServerUser = "firebird";
 
+// What marks a temporary database of a server-side check: "<backup name>_verify_<8 hex>.fdb".
+const QString TemporaryMark = QStringLiteral("_verify_");
+// A check reads its temporary database right after restoring it; one left untouched this long is
+// no run's any more.
+constexpr qint64 LeftoverAgeSeconds = 10 * 60;
+
 // Backup file format: a file starts with the rec_burp record whose attributes (tag, length,
 // value) end with a zero tag; its last record ends with a zero tag followed by rec_end. The
 // server writes the file in whole units of 512 bytes.
@@ -37,19 +53,6 @@ constexpr unsigned char AttEnd = 0;
 constexpr unsigned char AttBackupFormat = 2;
 constexpr unsigned char RecEnd = 10;
 constexpr qint64 WriteUnit = 512;
-
-struct Generator
-{
-    const char *generator;
-    const char *table;
-    const char *idColumn;
-};
-const Generator Generators[] = {
-    {"GEN_TB_CUSTOMER_IDNO", "TB_CUSTOMER", "CUSTOMERIDNO"},
-    {"GEN_TB_SALES_IDNO", "TB_SALES", "SALESIDNO"},
-    {"GEN_TB_USERLIST_IDNO", "TB_USERLIST", "USERIDNO"},
-    {"GEN_IMAGEID", "TB_IMAGES", "IMAGEID"},
-};
 
 bool containsLine(const QStringList &lines, const QString &text)
 {
@@ -61,8 +64,23 @@ bool containsLine(const QStringList &lines, const QString &text)
 
 QString folderOf(const QString &serverPath)
 {
-    const qsizetype slash = std::max(serverPath.lastIndexOf(QLatin1Char('/')), serverPath.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash = serverPath.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : serverPath.left(slash + 1);
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 || errno != ENOENT;
+}
+
+// A word the shell takes as it stands.
+QString shellWord(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    return QLatin1Char('\'') + QString(text).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
 }
 
 // A folder made here for the server to write into: given to the server's user when we may, or to
@@ -82,6 +100,20 @@ void handOverToServer(const QString &folder)
         ::chmod(path.constData(), 0770);
 }
 
+DatabaseBackup::Verification failedVerification(const QString &reason)
+{
+    DatabaseBackup::Verification verification;
+    verification.text = RestoreCheck::failed(reason);
+    return verification;
+}
+
+DatabaseBackup::Verification interruptedVerification()
+{
+    DatabaseBackup::Verification verification = failedVerification(QStringLiteral("중단되었습니다."));
+    verification.interrupted = true;
+    return verification;
+}
+
 } // namespace
 
 DatabaseBackup::Server DatabaseBackup::serverOf(const TDbInfo &info, const QString &alias, bool isThisComputer)
@@ -99,24 +131,74 @@ DatabaseBackup::Server DatabaseBackup::serverOf(const TDbInfo &info, const QStri
 DatabaseBackup::DatabaseBackup(Server server, Clock clock)
     : m_server(std::move(server))
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+    , m_interrupted(&TerminationSignals::received)
 {
 }
 
-QString DatabaseBackup::backupFileName(const QString &folder, const QString &alias, const QDateTime &start)
+void DatabaseBackup::setInterruption(std::function<bool()> interrupted)
 {
-    return folder + QLatin1Char('/') + alias + start.toString(QStringLiteral("_yyMMdd_hhmmss")) + QStringLiteral(".fbk");
+    m_interrupted = std::move(interrupted);
+}
+
+bool DatabaseBackup::interrupted() const
+{
+    return m_interrupted && m_interrupted();
+}
+
+QString DatabaseBackup::folderProblem(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return QStringLiteral("서버 컴퓨터의 저장할 위치를 입력하세요.");
+    // The server resolves a relative folder against its own working folder, not ours.
+    if (!folder.startsWith(QLatin1Char('/')))
+        return QStringLiteral("서버 컴퓨터의 절대 경로를 입력하세요.");
+    return QString();
+}
+
+QString DatabaseBackup::backupFileName(const QString &folder, const QString &alias, const QDateTime &start,
+                                       int sequence, bool withMilliseconds)
+{
+    QString name = alias + start.toString(QStringLiteral("_yyMMdd_hhmmss"));
+    if (withMilliseconds)
+        name += start.toString(QStringLiteral("_zzz"));
+    if (sequence > 1)
+        name += QLatin1Char('_') + QString::number(sequence);
+    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name + QStringLiteral(".fbk");
 }
 
 const QStringList &DatabaseBackup::checkedTables()
 {
-    static const QStringList tables{QStringLiteral("TB_CUSTOMER"), QStringLiteral("TB_SALES"),
-                                    QStringLiteral("TB_USERLIST"), QStringLiteral("TB_SETUPTIME")};
-    return tables;
+    return RestoreCheck::tables();
 }
 
 void DatabaseBackup::attach()
 {
     m_service.attach(m_server.address + QLatin1Char('/') + m_server.port, m_server.user, m_server.password);
+    TerminationSignals::reinstall(); // over the client library's own, set when it is first used
+}
+
+FbConnection DatabaseBackup::openOnServer(const QString &path) const
+{
+    FbConnectionParams params;
+    params.database = m_server.address + QLatin1Char('/') + m_server.port + QLatin1Char(':') + path;
+    params.user = m_server.user;
+    params.password = m_server.password;
+    FbConnection connection;
+    connection.open(params);
+    TerminationSignals::reinstall();
+    return connection;
+}
+
+QString DatabaseBackup::chooseFileName(const QString &folder, bool canLookInside) const
+{
+    const QDateTime start = m_clock();
+    if (!canLookInside)
+        return backupFileName(folder, m_server.alias, start, 1, true);
+    for (int sequence = 1;; ++sequence) {
+        const QString file = backupFileName(folder, m_server.alias, start, sequence);
+        if (!entryExists(file))
+            return file;
+    }
 }
 
 QString DatabaseBackup::backup(const QString &folder, const LineSink &onLine)
@@ -125,7 +207,8 @@ QString DatabaseBackup::backup(const QString &folder, const LineSink &onLine)
     m_lastLines.clear();
     m_lastFinished = false;
 
-    const QString file = backupFileName(folder, m_server.alias, m_clock());
+    if (const QString problem = folderProblem(folder); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkdir(folder))
             throw std::runtime_error(QStringLiteral("폴더를 만들 수 없습니다: %1").arg(folder).toStdString());
@@ -133,17 +216,50 @@ QString DatabaseBackup::backup(const QString &folder, const LineSink &onLine)
             handOverToServer(folder);
     }
 
-    m_service.startBackup(m_server.alias, file);
-    m_lastFile = file;
-    m_service.readLines([this, &onLine](const QString &line) {
-        m_lastLines << line;
-        if (onLine)
-            onLine(line);
-    });
+    // The name is chosen, and the server creates the file, while no other run in this folder can
+    // choose the same name.
+    BackupFolderLock lock(m_server.isThisComputer ? folder : QString());
+    const bool canLookInside = lock.isHeld()
+        && ::access(QFile::encodeName(folder).constData(), X_OK) == 0;
+    const QString file = chooseFileName(folder, canLookInside);
+
+    try {
+        m_service.startBackup(m_server.alias, file);
+        m_lastFile = file;
+        m_service.readLines([this, &onLine, &lock, &file](const QString &line) {
+            m_lastLines << line;
+            if (lock.isHeld() && entryExists(file))
+                lock.release();
+            if (onLine)
+                onLine(line);
+        });
+    } catch (const FbError &error) {
+        if (error.hasCode(isc_gbak_open_bkup_error))
+            throw std::runtime_error(serverCannotWriteText(folder, file).toStdString());
+        throw;
+    }
     m_lastFinished = containsLine(m_lastLines, BackupClosingLine);
     if (!m_lastFinished)
         throw std::runtime_error(QStringLiteral("백업이 끝까지 기록되지 않았습니다: %1").arg(file).toStdString());
     return file;
+}
+
+QString DatabaseBackup::serverCannotWriteText(const QString &folder, const QString &file)
+{
+    const QString user = QString::fromLatin1(ServerUser);
+    return QStringLiteral("데이터베이스 서버가 백업 파일을 만들 수 없습니다: %1\n"
+                          "서버 컴퓨터에서 데이터베이스 서버의 계정(%2)이 폴더 %3에 쓸 수 있어야 합니다. "
+                          "서버 컴퓨터에서 다음 명령으로 폴더를 준비하십시오:\n"
+                          "sudo install -d -o %2 -g %2 -m 750 %4")
+        .arg(file, user, folder, shellWord(folder));
+}
+
+QString DatabaseBackup::fileLine(const QString &file) const
+{
+    struct stat status {};
+    if (m_server.isThisComputer && ::stat(QFile::encodeName(file).constData(), &status) == 0)
+        return QStringLiteral("백업 파일: %1 (%2 바이트)").arg(file, QLocale(QLocale::Korean).toString(qint64(status.st_size)));
+    return QStringLiteral("백업 파일: %1").arg(file);
 }
 
 QMap<QString, qint64> DatabaseBackup::reportedCounts(const QStringList &lines)
@@ -164,9 +280,20 @@ QMap<QString, qint64> DatabaseBackup::reportedCounts(const QStringList &lines)
 
 QString DatabaseBackup::completenessProblem(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting, so a FIFO or device is refused instead of read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("백업 파일을 읽을 수 없습니다: %1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return QStringLiteral("백업 파일이 일반 파일이 아닙니다: %1").arg(path);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return QStringLiteral("백업 파일을 읽을 수 없습니다: %1 (%2)").arg(path, file.errorString());
+    }
     const QString notBackup = QStringLiteral("gbak 백업 파일이 아닙니다: %1").arg(path);
     const QString cutOff = QStringLiteral("백업 파일이 완전하지 않습니다 (잘렸거나 손상됨): %1").arg(path);
 
@@ -207,32 +334,62 @@ QString DatabaseBackup::completenessProblem(const QString &path)
     return QString();
 }
 
-QString DatabaseBackup::temporaryDatabaseName(const QString &file) const
-{
-    const QString base = QFileInfo(QString(file).replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
-    return folderOf(file) + base + QStringLiteral("_verify_%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-}
-
 DatabaseBackup::Verification DatabaseBackup::verify(const QString &file, const LineSink &onLine)
 {
-    const auto failed = [](const QString &reason) {
-        Verification verification;
-        verification.text = QStringLiteral("검증 실패: ") + reason;
-        return verification;
-    };
-
-    // Only a file known to be complete goes to the server.
-    const bool fromThisBackup = !m_lastFile.isEmpty() && file == m_lastFile;
-    if (fromThisBackup && !m_lastFinished)
-        return failed(QStringLiteral("백업이 끝까지 기록되지 않았습니다."));
-    if (m_server.isThisComputer && QFileInfo(file).isReadable()) {
-        if (const QString problem = completenessProblem(file); !problem.isEmpty())
-            return failed(problem);
-    } else if (!fromThisBackup) {
-        return failed(m_server.isThisComputer
-                          ? completenessProblem(file)
-                          : QStringLiteral("다른 컴퓨터에 있는 백업 파일은 완전한지 미리 확인할 수 없어 복원하지 않습니다: %1").arg(file));
+    const bool ownBackup = m_lastFinished && file == m_lastFile;
+    if (!m_server.isThisComputer) {
+        if (ownBackup)
+            return verifyOnServer(file, onLine);
+        return failedVerification(
+            QStringLiteral("다른 컴퓨터에 있는 백업 파일은 완전한지 이 컴퓨터에서 확인할 수 없어 복원하지 않습니다: %1").arg(file));
     }
+
+    // What is at the path is looked at without opening it for reading first: a FIFO would wait.
+    struct stat status {};
+    const bool seen = ::stat(QFile::encodeName(file).constData(), &status) == 0;
+    if (seen && !S_ISREG(status.st_mode))
+        return failedVerification(QStringLiteral("백업 파일이 일반 파일이 아닙니다: %1").arg(file));
+    const bool readable = seen && ::access(QFile::encodeName(file).constData(), R_OK) == 0;
+
+    Verification verification;
+    if (readable)
+        verification = verifyEmbedded(file, onLine);
+    else if (ownBackup)
+        verification = verifyOnServer(file, onLine); // a folder of the server's own: whole, just written
+    else
+        verification = failedVerification(completenessProblem(file));
+    return verification;
+}
+
+DatabaseBackup::Verification DatabaseBackup::verifyEmbedded(const QString &file, const LineSink &onLine)
+{
+    QStringList notices;
+    for (const QString &folder : EmbeddedRestore::removeStaleFolders())
+        notices << QStringLiteral("이전 검증에서 남은 임시 폴더를 지웠습니다: %1").arg(folder);
+    notices << dropLeftovers(folderOf(file));
+
+    Verification verification;
+    if (const QString problem = completenessProblem(file); !problem.isEmpty()) {
+        verification = failedVerification(problem);
+    } else {
+        const EmbeddedRestore restore([this] { return interrupted(); });
+        const EmbeddedRestore::Result result = restore.run(file, RestoreCheck::isqlScript(), onLine);
+        if (result.outcome == EmbeddedRestore::Outcome::Interrupted)
+            verification = interruptedVerification();
+        else if (result.outcome == EmbeddedRestore::Outcome::Failed)
+            verification = failedVerification(result.error);
+        else
+            verification = verdict(file, result.restoreLines, result.answers);
+    }
+    verification.notices = notices + verification.notices;
+    return verification;
+}
+
+DatabaseBackup::Verification DatabaseBackup::verifyOnServer(const QString &file, const LineSink &onLine)
+{
+    QStringList notices;
+    if (m_server.isThisComputer)
+        notices << dropLeftovers(folderOf(file));
 
     const QString temporary = temporaryDatabaseName(file);
     QStringList restoreLines;
@@ -240,110 +397,103 @@ DatabaseBackup::Verification DatabaseBackup::verify(const QString &file, const L
     try {
         if (!m_service.isAttached())
             attach();
+        // The server's restore cannot be called off: an interruption waits for it and drops it.
         m_service.startRestore(file, temporary);
         m_service.readLines([&restoreLines, &onLine](const QString &line) {
             restoreLines << line;
             if (onLine)
                 onLine(line);
         });
-        verification = check(file, temporary, restoreLines);
+        if (interrupted()) {
+            verification = interruptedVerification();
+        } else if (!containsLine(restoreLines, RestoreClosingLine)) {
+            verification = verdict(file, restoreLines, {});
+        } else {
+            FbConnection connection = openOnServer(temporary);
+            FbTransaction transaction = connection.startTransaction(FbTransactionOptions::snapshot());
+            QStringList answers;
+            for (const QString &sql : RestoreCheck::statements()) {
+                FbStatement select(transaction, sql);
+                select.open(transaction);
+                while (select.fetch())
+                    answers << select.asString(0);
+                select.close();
+            }
+            transaction.commit();
+            connection.close();
+            verification = verdict(file, restoreLines, answers);
+        }
     } catch (const std::exception &error) {
-        verification = failed(QString::fromUtf8(error.what()));
+        verification = failedVerification(QString::fromUtf8(error.what()));
     }
     if (containsLine(restoreLines, RestoreCreatedLine))
         dropTemporary(temporary);
+    if (interrupted() && !verification.interrupted)
+        verification = interruptedVerification();
+    verification.notices = notices + verification.notices;
     return verification;
 }
 
-DatabaseBackup::Verification DatabaseBackup::check(const QString &file, const QString &temporary,
-                                                   const QStringList &restoreLines)
+DatabaseBackup::Verification DatabaseBackup::verdict(const QString &file, const QStringList &restoreLines,
+                                                     const QStringList &answers) const
 {
-    Verification verification;
-    const auto failed = [&verification](const QString &reason) {
-        verification.passed = false;
-        verification.text = QStringLiteral("검증 실패: ") + reason;
-        return verification;
-    };
-
     // A restore that stops early can still report success with part of the rows.
     if (!containsLine(restoreLines, RestoreClosingLine))
-        return failed(QStringLiteral("복원이 끝까지 진행되지 않았습니다."));
+        return failedVerification(QStringLiteral("복원이 끝까지 진행되지 않았습니다."));
+    Verification verification;
     verification.restored = reportedCounts(restoreLines);
-    if (file == m_lastFile) {
-        const QMap<QString, qint64> written = reportedCounts(m_lastLines);
-        for (auto it = written.cbegin(); it != written.cend(); ++it)
-            if (verification.restored.value(it.key(), 0) != it.value())
-                return failed(QStringLiteral("%1: 백업 %2건, 복원 %3건")
-                                  .arg(it.key())
-                                  .arg(it.value())
-                                  .arg(verification.restored.value(it.key(), 0)));
-    }
-
-    FbConnectionParams params;
-    params.database = m_server.address + QLatin1Char('/') + m_server.port + QLatin1Char(':') + temporary;
-    params.user = m_server.user;
-    params.password = m_server.password;
-    FbConnection connection;
-    connection.open(params);
-    FbTransaction transaction = connection.startTransaction(FbTransactionOptions::snapshot());
-
-    for (const QString &table : checkedTables()) {
-        FbStatement select(transaction, QStringLiteral("SELECT * FROM %1").arg(table));
-        select.open(transaction);
-        qint64 rows = 0;
-        while (select.fetch()) {
-            for (int column = 0; column < select.columnCount(); ++column)
-                select.value(column); // every value is decoded, blobs included
-            ++rows;
-        }
-        select.close();
-        verification.rowsRead[table] = rows;
-        // gbak reports no count for a table without rows.
-        const qint64 reported = verification.restored.value(table, 0);
-        if (rows != reported)
-            return failed(QStringLiteral("%1: 복원 %2건, 읽은 행 %3건").arg(table).arg(reported).arg(rows));
-    }
-
-    for (const Generator &generator : Generators) {
-        FbStatement select(transaction, QStringLiteral("SELECT GEN_ID(%1, 0), (SELECT MAX(%2) FROM %3) FROM RDB$DATABASE")
-                                            .arg(QLatin1String(generator.generator), QLatin1String(generator.idColumn),
-                                                 QLatin1String(generator.table)));
-        select.open(transaction);
-        if (!select.fetch())
-            return failed(QLatin1String(generator.generator));
-        const qint64 value = select.asInt64(0);
-        const bool hasRows = !select.isNull(1);
-        const qint64 highest = select.asInt64(1);
-        select.close();
-        if (hasRows && value < highest)
-            return failed(QStringLiteral("%1 값 %2 이(가) %3 의 가장 큰 번호 %4 보다 작습니다.")
-                              .arg(QLatin1String(generator.generator))
-                              .arg(value)
-                              .arg(QLatin1String(generator.table))
-                              .arg(highest));
-    }
-    transaction.commit();
-    connection.close();
-
-    verification.passed = true;
-    verification.text = QStringLiteral("검증 완료: 학생 %1명, 급식 %2건")
-                            .arg(verification.rowsRead.value(QStringLiteral("TB_CUSTOMER")))
-                            .arg(verification.rowsRead.value(QStringLiteral("TB_SALES")));
+    const QMap<QString, qint64> written = m_lastFinished && file == m_lastFile ? reportedCounts(m_lastLines)
+                                                                              : QMap<QString, qint64>();
+    const RestoreCheck::Verdict checked = RestoreCheck::evaluate(answers, verification.restored, written);
+    verification.passed = checked.passed;
+    verification.text = checked.text;
+    verification.rowsRead = checked.rowsRead;
     return verification;
 }
 
-void DatabaseBackup::dropTemporary(const QString &path)
+// Temporary databases of server-side checks that a killed run left in `folder` (of this computer,
+// when it can be listed). Dropping fails for one that another run still restores or reads; one
+// written to a moment ago may be between another run's restore and its check, and is left alone.
+QStringList DatabaseBackup::dropLeftovers(const QString &folder)
+{
+    QStringList notices;
+    if (folder.isEmpty())
+        return notices;
+    const QRegularExpression marked(QStringLiteral("^%1_.+%2[0-9a-f]{8}\\.fdb$")
+                                        .arg(QRegularExpression::escape(m_server.alias), TemporaryMark));
+    const QStringList names = QDir(folder).entryList({m_server.alias + QStringLiteral("_*") + TemporaryMark + QLatin1Char('*')},
+                                                     QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (!marked.match(name).hasMatch())
+            continue;
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < LeftoverAgeSeconds)
+            continue;
+        if (dropTemporary(path))
+            notices << QStringLiteral("이전 검증에서 남은 임시 데이터베이스를 지웠습니다: %1").arg(path);
+    }
+    return notices;
+}
+
+QString DatabaseBackup::temporaryDatabaseName(const QString &file) const
+{
+    QString base = file.mid(folderOf(file).size());
+    if (base.endsWith(QLatin1String(".fbk"), Qt::CaseInsensitive))
+        base.chop(4);
+    if (!base.startsWith(m_server.alias + QLatin1Char('_')))
+        base = m_server.alias + QLatin1Char('_') + base; // so that a leftover is recognised
+    return folderOf(file) + base + TemporaryMark
+        + QStringLiteral("%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+bool DatabaseBackup::dropTemporary(const QString &path)
 {
     try {
-        FbConnectionParams params;
-        params.database = m_server.address + QLatin1Char('/') + m_server.port + QLatin1Char(':') + path;
-        params.user = m_server.user;
-        params.password = m_server.password;
-        FbConnection connection;
-        connection.open(params);
+        FbConnection connection = openOnServer(path);
         connection.dropDatabase();
+        return true;
     } catch (const FbError &) {
-        // Nothing to drop (the restore removed it) or the server is gone; the file name says
-        // what it was.
+        // Nothing to drop (the restore removed it), in use by another run, or the server is gone.
+        return false;
     }
 }

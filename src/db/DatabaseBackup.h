@@ -1,10 +1,12 @@
 #pragma once
 
+#include "FbConnection.h"
 #include "FbService.h"
 
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -13,15 +15,21 @@ class TDbInfo;
 // A backup of the system's database written by the database server through its services API,
 // and the check that such a file restores completely.
 //
-// The backup: the server writes "<alias>_yyMMdd_hhmmss.fbk" into a folder on its own computer;
-// every line of its verbose output is handed on as it arrives.
+// The backup: the server writes "<alias>_yyMMdd_hhmmss.fbk" into a folder on its own computer,
+// given as an absolute path; every line of its verbose output is handed on as it arrives. An
+// existing file is never written over: in a folder of this computer the name is chosen under a
+// lock on the folder and gets "_2", "_3", ... when taken; a folder that cannot be looked into from
+// here gets the milliseconds in the name as well.
 //
-// The check: the server restores the file into a temporary database in the same folder; every
-// row of the system's tables is read there and counted against what the backup's and the
-// restore's own output reported, the restore must have written its closing line, every
-// generator must be at or above the highest id of its table; then the temporary database is
-// dropped. Before any restore the file's completeness is checked here: restoring a cut-off file
-// makes the server wait for a "next volume", which has brought servers down.
+// The check restores the file into a temporary database, counts every row of the system's tables
+// against what the restore (and, for the backup just written, the backup) reported, requires the
+// restore's closing line and checks the generators (RestoreCheck); then the temporary database goes.
+// A file this computer can read is restored by the embedded engine in a child process
+// (EmbeddedRestore), never by the server. Only the file this object has just had the server write
+// whole is restored by the server, beside the backup, under a marked name; that temporary
+// database is removed only by dropping it, and one left by a killed run is dropped by the next
+// check in that folder. Restoring a cut-off file in the server makes it wait for a "next volume",
+// which has brought servers down.
 class DatabaseBackup
 {
 public:
@@ -41,32 +49,49 @@ public:
 
     explicit DatabaseBackup(Server server, Clock clock = {});
 
-    // "<folder>/<alias>_yyMMdd_hhmmss.fbk"; the server's separator is "/".
-    static QString backupFileName(const QString &folder, const QString &alias, const QDateTime &start);
+    // Why a backup cannot go into `folder` (empty, or not an absolute path of the server's
+    // computer), in Korean; empty when it can.
+    static QString folderProblem(const QString &folder);
+
+    // "<folder>/<alias>_yyMMdd_hhmmss[_zzz][_N].fbk": the milliseconds when asked, "_N" for a
+    // sequence number from 2 on; the server's separator is "/".
+    static QString backupFileName(const QString &folder, const QString &alias, const QDateTime &start,
+                                  int sequence = 1, bool withMilliseconds = false);
 
     // Attaches to the server's service manager; throws FbError. Stays attached until destroyed.
     void attach();
     bool isAttached() const { return m_service.isAttached(); }
 
+    // Asked while a check runs: true (SIGTERM or SIGINT came, by default) ends the restore early,
+    // cleaned up, with a failed verification that says so.
+    void setInterruption(std::function<bool()> interrupted);
+
     // Creates `folder` when it is missing on this computer (one level; when the server runs here,
     // so that the server's user may write into it), has the server back the database up into it
-    // and returns the file's path. Throws std::runtime_error (FbError for the server's errors).
+    // and returns the file's path. Throws std::runtime_error (FbError for the server's errors; a
+    // folder the server may not write in gets serverCannotWriteText).
     QString backup(const QString &folder, const LineSink &onLine);
 
     struct Verification
     {
         bool passed = false;
+        bool interrupted = false;
         QString text;                    // "검증 완료: ..." or "검증 실패: ..."
-        QMap<QString, qint64> rowsRead;  // rows read in the restored database, by table
+        QMap<QString, qint64> rowsRead;  // rows counted in the restored database, by table
         QMap<QString, qint64> restored;  // rows the restore reported, by table
+        QStringList notices;             // leftovers of earlier runs removed on the way, in Korean
     };
-    // Restores `file` (a path on the server's computer) into a temporary database beside it and
+    // Restores `file` (an absolute path on the server's computer) into a temporary database and
     // checks it. Never throws: every failure is a failed verification with its reason. The
-    // restore's output lines go to `onLine`.
+    // restore's output lines go to `onLine`. Anything but a regular file is refused at once.
     Verification verify(const QString &file, const LineSink &onLine);
 
-    // Why a local backup file cannot be complete; empty when it looks complete: gbak's header,
-    // a whole number of the server's write units, and the end-of-backup record in the last one.
+    // "백업 파일: <file>", with its size when the file is on this computer and can be looked at.
+    QString fileLine(const QString &file) const;
+
+    // Why a local backup file cannot be complete; empty when it looks complete: a regular file,
+    // gbak's header, a whole number of the server's write units, and the end-of-backup record in
+    // the last one. Only a first sieve: the trial restore is the proof.
     static QString completenessProblem(const QString &path);
 
     // Table name to row count, as gbak's verbose output reports them ("writing data for table X"
@@ -76,13 +101,23 @@ public:
     // The tables whose rows are read and counted.
     static const QStringList &checkedTables();
 
+    // What the server's account must be allowed to do, with the command that prepares the folder.
+    static QString serverCannotWriteText(const QString &folder, const QString &file);
+
 private:
-    Verification check(const QString &file, const QString &temporary, const QStringList &restoreLines);
+    QString chooseFileName(const QString &folder, bool canLookInside) const;
+    Verification verifyEmbedded(const QString &file, const LineSink &onLine);
+    Verification verifyOnServer(const QString &file, const LineSink &onLine);
+    Verification verdict(const QString &file, const QStringList &restoreLines, const QStringList &answers) const;
+    QStringList dropLeftovers(const QString &folder);
     QString temporaryDatabaseName(const QString &file) const;
-    void dropTemporary(const QString &path);
+    bool dropTemporary(const QString &path);
+    FbConnection openOnServer(const QString &path) const;
+    bool interrupted() const;
 
     Server m_server;
     Clock m_clock;
+    std::function<bool()> m_interrupted;
     FbService m_service;
     // What the last backup of this object wrote: its file, output and whether it finished.
     QString m_lastFile;

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -103,9 +102,8 @@ bool KillProcessByName(const QString &name)
 {
     if (name.isEmpty())
         return false;
-    const uid_t me = ::geteuid();
     const pid_t self = ::getpid();
-    bool matched = false;
+    bool found = false;
     const QDir proc(QStringLiteral("/proc"));
     for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
@@ -113,18 +111,16 @@ bool KillProcessByName(const QString &name)
         if (!isPid || pid <= 0 || pid == self)
             continue;
         const QString folder = proc.filePath(entry);
-        struct stat status {};
-        if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || status.st_uid != me)
-            continue;
         // A process that has ended but is not yet reaped is no longer running.
         if (processState(folder) == 'Z')
             continue;
         if (executableName(folder).compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        if (::kill(pid, SIGKILL) == 0)
-            matched = true;
+        // Found counts, ended or not: the caller's next step depends on the client running at all.
+        found = true;
+        ::kill(pid, SIGKILL);
     }
-    return matched;
+    return found;
 }
 
 bool RunConfiguredCommand(const QString &commandLine, const QString &workingFolder, QString *error)

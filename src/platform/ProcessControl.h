@@ -5,9 +5,10 @@
 
 // Process snapshot and system commands, standing in for the Windows services the utility uses.
 
-// Terminates (SIGKILL) every process of this user whose executable file name equals `name`
-// ignoring case (the name of /proc/<pid>/exe, or the process's command name when the link cannot be
-// read); true when at least one matched. Never this process itself.
+// Terminates (SIGKILL) every running process whose executable file name equals `name` ignoring
+// case (the name of /proc/<pid>/exe, or the process's command name when the link cannot be read),
+// as far as this user may; true when at least one was found, whether or not it could be ended
+// (another user's process, say). Never this process itself.
 bool KillProcessByName(const QString &name);
 
 // Starts a configured command line ([SITE] REBOOTCMD, TASKMGRCMD) detached, split into program

@@ -19,6 +19,7 @@ int wakePipe[2] = {-1, -1};
 const char *exitMessage = "";
 int exitStatus = 1;
 volatile std::sig_atomic_t signalled = 0;
+volatile std::sig_atomic_t exitDeferred = 0;
 
 void notifyHandler(int signal)
 {
@@ -32,6 +33,8 @@ void notifyHandler(int signal)
 void exitHandler(int)
 {
     signalled = 1;
+    if (exitDeferred)
+        return;
     (void)!::write(STDERR_FILENO, exitMessage, std::strlen(exitMessage));
     ::_exit(exitStatus);
 }
@@ -81,6 +84,11 @@ void installImmediateExit(const char *message, int exitCode)
     exitStatus = exitCode;
     mode = Mode::Exit;
     setHandlers();
+}
+
+void setExitDeferred(bool deferred)
+{
+    exitDeferred = deferred ? 1 : 0;
 }
 
 void reinstall()

@@ -24,6 +24,10 @@ void installQuitOnSignal();
 // once with `exitCode`. The server rolls back whatever the process had not committed.
 void installImmediateExit(const char *message, int exitCode);
 
+// Command-line programs, around work that must undo its own traces first (a trial restore): while
+// deferred, a signal only sets received(), which the work asks and ends itself on.
+void setExitDeferred(bool deferred);
+
 // The handlers were installed once already; installs them again over whatever was set since.
 void reinstall();
 

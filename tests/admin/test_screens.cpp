@@ -44,6 +44,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
@@ -94,6 +95,7 @@ private:
     QStringList m_cards;
     QHash<QString, Screen> m_screens;
     QUdpSocket m_portHolder; // another program on the console's notice port
+    QTemporaryDir m_backups{QDir::tempPath() + QStringLiteral("/backups-XXXXXX")}; // the server computer's folders
 
     QString folder() const { return qEnvironmentVariable("ZB_SCREENSHOTS"); }
 
@@ -129,6 +131,23 @@ private:
         options.now = [] { return QDateTime(QDate::currentDate(), QTime(12, 34, 56)); };
         auto window = std::make_unique<TFrmBrivoAdmin>(*m_adminDm, options);
         window->TimerTimer();
+        return window;
+    }
+
+    // The backup window after a real run into a folder of this computer; a closed folder is the
+    // test's alone, so the server may not write it.
+    std::unique_ptr<QWidget> backupRun(const QString &name, bool closed)
+    {
+        const QString backupFolder = TestServer::reachableFolder(m_backups.path(), name);
+        if (closed && QDir().mkdir(backupFolder))
+            QFile::setPermissions(backupFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TFrmBackup::Hooks hooks;
+        hooks.clock = [] { return QDateTime(QDate::currentDate(), QTime(12, 40, 0)); };
+        TFrmBackup::setHooks(hooks);
+        auto window = std::make_unique<TFrmBackup>(*m_adminDm);
+        window->edtPath->setText(backupFolder);
+        window->RunBackup();
+        TFrmBackup::setHooks({});
         return window;
     }
 
@@ -185,6 +204,12 @@ private:
         m_screens[QStringLiteral("backup")] = {QStringLiteral("admin-backup"), [this] {
             return std::make_unique<TFrmBackup>(*m_adminDm);
         }};
+        m_screens[QStringLiteral("backup, done")] = {QStringLiteral("admin-backup-done"), [this] {
+            return backupRun(QStringLiteral("backup"), false);
+        }};
+        m_screens[QStringLiteral("backup, server cannot write")] = {QStringLiteral("admin-backup-not-writable"), [this] {
+            return backupRun(QStringLiteral("closed"), true);
+        }};
         m_screens[QStringLiteral("server settings")] = {QStringLiteral("server-settings"), [this] {
             return std::make_unique<TFrmServerInfo>(m_adminDm->ConfFileName());
         }};
@@ -223,9 +248,10 @@ private slots:
         const QList<QVariantList> students = SelectRows(m_db, QStringLiteral("SELECT FIRST 5 CUSTOMERIDNO FROM TB_CUSTOMER ORDER BY CUSTOMERIDNO"));
         int id = 0;
         for (const QVariantList &student : students)
+            // Numbered by the generator, as the station does, so that a backup of it passes its check.
             ExecuteStatement(m_db, QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFASTTIME, BREAKFAST, LUNCHTIME, LUNCH)"
-                                                  " VALUES (?, ?, CURRENT_DATE, '월', '07:31:05', 1, '12:01:00', ?)"),
-                             {++id, student.value(0), id % 2});
+                                                  " VALUES (GEN_ID(GEN_TB_SALES_IDNO, 1), ?, CURRENT_DATE, '월', '07:31:05', 1, '12:01:00', ?)"),
+                             {student.value(0), ++id % 2});
         m_adminDm = startDm(m_adminFolder, AdminTitle);
         QVERIFY(m_adminDm);
         m_checkerDm = startDm(m_checkerFolder, CheckerTitle);
@@ -246,7 +272,8 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *name : {"console", "console, notice port taken", "login", "student editor", "operator list",
-                                 "operator entry", "meal times", "roster import", "about", "report", "log apply", "backup", "server settings", "reader settings", "download", "utility", "question box"})
+                                 "operator entry", "meal times", "roster import", "about", "report", "log apply", "backup", "backup, done",
+                                 "backup, server cannot write", "server settings", "reader settings", "download", "utility", "question box"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 

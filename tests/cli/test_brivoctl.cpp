@@ -4,6 +4,7 @@
 #include "FbConnection.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "FirebirdAliases.h"
 #include "IniFile.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
@@ -25,7 +26,11 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <memory>
+#include <vector>
+
 #include <csignal>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -652,38 +657,64 @@ private slots:
     }
 
     // A backup written by the server, checked by restoring it, and the same check on the file alone.
-    // Damaged files are restored only on a private server (test_backupprivate).
+    // Quiet, only the file and the verdict are printed; --verbose adds the server's lines on
+    // stderr. Damaged files are restored only by the embedded engine or on a private server
+    // (test_backupprivate).
     void backupAndVerify()
     {
         if (!m_seeded)
             QSKIP("no seeded database");
         QTemporaryDir folders;
-        QFile::setPermissions(folders.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
-        const QString folder = folders.filePath(QStringLiteral("backups"));
-        Run run = brivoctl(dbArgs({"backup", folder, "--verify"}));
-        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QStringList written = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(written.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^%1/zbtest_cli_\\d{6}_\\d{6}\\.fbk$").arg(QRegularExpression::escape(folder)))
-                     .match(written.first()).hasMatch(), qPrintable(written.first()));
-        QVERIFY(QFileInfo(written.first()).size() > 0);
-        QVERIFY(run.err.contains(QStringLiteral("gbak:")));
-        QVERIFY2(run.err.contains(QStringLiteral("검증 완료: 학생 ")), qPrintable(run.err));
+        const QString folder = TestServer::reachableFolder(folders.path(), QStringLiteral("backups"));
+        const QRegularExpression fileName(QStringLiteral("^%1/zbtest_cli_\\d{6}_\\d{6}(_\\d+)?\\.fbk$")
+                                              .arg(QRegularExpression::escape(folder)));
+        const QRegularExpression verdict(QStringLiteral("^검증 완료: 학생 \\d+명, 급식 \\d+건$"));
 
-        run = brivoctl(dbArgs({"verify-backup", written.first()}));
+        for (const QStringList &options : {QStringList(), QStringList{"--verify"}, QStringList{"--verbose"}}) {
+            const bool verbose = options.contains(QStringLiteral("--verbose"));
+            const Run run = brivoctl(dbArgs(QStringList{"backup", folder} + options));
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(fileName.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
+            QVERIFY(QFileInfo(lines.at(0)).size() > 0);
+            QVERIFY2(verdict.match(lines.at(1)).hasMatch(), qPrintable(lines.at(1)));
+            if (verbose) {
+                QVERIFY(run.err.contains(QStringLiteral("gbak:closing file, committing, and finishing")));
+                QVERIFY(run.err.contains(QStringLiteral("gbak:finishing, closing, and going home")));
+            } else {
+                QCOMPARE(run.err, QString());
+            }
+        }
+        // Three runs in one folder, within a second or so: three files, none written over.
+        const QStringList written = QDir(folder).entryList({QStringLiteral("*.fbk")}, QDir::Files);
+        QCOMPARE(written.size(), 3);
+
+        Run run = brivoctl(dbArgs({"verify-backup", QDir(folder).filePath(written.first())}));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.err, QString());
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(lines.last().startsWith(QStringLiteral("검증 완료: 학생 ")), qPrintable(run.out));
+        QVERIFY2(verdict.match(lines.last()).hasMatch(), qPrintable(run.out));
         QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^TB_CUSTOMER\\t\\d+$"))).size() == 1, qPrintable(run.out));
+        // A file of this computer may be named relative to the working folder.
+        QProcess relative;
+        relative.setWorkingDirectory(folder);
+        relative.start(QStringLiteral(BRIVOCTL_PATH), dbArgs({"verify-backup", written.first(), "--verbose"}));
+        QVERIFY(relative.waitForFinished(120000));
+        QCOMPARE(relative.exitCode(), 0);
+        QVERIFY(relative.readAllStandardError().contains("gbak:finishing, closing, and going home"));
 
+        const QString fifo = folders.filePath(QStringLiteral("pipe.fbk"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const struct {
             QStringList arguments;
             int status;
             QString message;
         } failures[] = {
             {{"verify-backup", folders.filePath(QStringLiteral("none.fbk"))}, 1, QStringLiteral("읽을 수 없습니다")},
+            {{"verify-backup", fifo}, 1, QStringLiteral("brivoctl: 검증 실패: 백업 파일이 일반 파일이 아닙니다: %1").arg(fifo)},
             {{"backup", folders.filePath(QStringLiteral("missing/child"))}, 1, QStringLiteral("폴더를 만들 수 없습니다")},
+            {{"backup", "relbk"}, 1, QStringLiteral("brivoctl: 서버 컴퓨터의 절대 경로를 입력하세요.")},
             {{"backup"}, 2, QStringLiteral("backup takes one folder")},
             {{"verify-backup"}, 2, QStringLiteral("verify-backup takes one backup file")},
         };
@@ -693,6 +724,73 @@ private slots:
             QVERIFY2(run.err.contains(failure.message), qPrintable(run.err));
             QVERIFY(!run.out.contains(QStringLiteral("검증 완료")));
         }
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("relbk"))));
+    }
+
+    // Runs started together into one folder get names of their own and all pass.
+    void concurrentBackups()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        QTemporaryDir folders;
+        const QString folder = TestServer::reachableFolder(folders.path(), QStringLiteral("together"));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), ::getpwnam("firebird")->pw_uid, gid_t(-1)) == 0);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 3; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(QStringLiteral(BRIVOCTL_PATH), dbArgs({"backup", folder}));
+        }
+        QStringList files;
+        for (const auto &run : runs) {
+            QVERIFY(run->waitForFinished(180000));
+            QVERIFY2(run->exitCode() == 0, run->readAllStandardError().constData());
+            files << QString::fromUtf8(run->readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+        }
+        files.removeDuplicates();
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+    }
+
+    // SIGTERM while the backup is being checked: the restore is ended, nothing of it is left, and
+    // brivoctl exits 1. A private folder a killed run left is removed on the way and named.
+    void interruptedVerification()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        QTemporaryDir folders;
+        QTemporaryDir temporary;
+        const QString folder = TestServer::reachableFolder(folders.path(), QStringLiteral("backups"));
+        const QString stale = temporary.filePath(QStringLiteral("zelvobrivo-verify-%1-x1y2z3").arg(endedProcessId()));
+        QVERIFY(QDir().mkpath(stale + QStringLiteral("/lock")));
+
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        run.setProcessEnvironment(environment);
+        QByteArray err;
+        bool signalled = false;
+        QObject::connect(&run, &QProcess::readyReadStandardError, &run, [&] {
+            err += run.readAllStandardError();
+            // The trial restore has begun.
+            if (!signalled && err.contains("gbak:created database")) {
+                signalled = true;
+                ::kill(pid_t(run.processId()), SIGTERM);
+            }
+        });
+        run.start(QStringLiteral(BRIVOCTL_PATH), dbArgs({"backup", folder, "--verbose"}));
+        QVERIFY(run.waitForFinished(180000));
+        err += run.readAllStandardError();
+        QVERIFY2(signalled, err.constData());
+        QCOMPARE(run.exitCode(), 1);
+        const QString errText = QString::fromUtf8(err);
+        QVERIFY2(errText.endsWith(QStringLiteral("brivoctl: 중단되었습니다.\n")), qPrintable(errText));
+        QVERIFY2(errText.contains(QStringLiteral("brivoctl: 이전 검증에서 남은 임시 폴더를 지웠습니다: %1").arg(stale)),
+                 qPrintable(errText));
+        QCOMPARE(folderEntries(temporary.path()), QStringList());
+        const QStringList left = folderEntries(folder);
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().endsWith(QLatin1String(".fbk")), qPrintable(left.first()));
     }
 
     // Update-signing keys from the command line: the private key stays its owner's and is never
@@ -774,18 +872,69 @@ private slots:
         QVERIFY(run.out.isEmpty());
         QVERIFY(!QFileInfo::exists(aliases));
 
-        writeFile(aliases, "# Firebird\r\nZELVOBRIVO = /old/zelvobrivo.fdb\r\nemployee = e.fdb\r\n");
+        const QByteArray before = "# Firebird\r\nZELVOBRIVO = /old/zelvobrivo.fdb\r\nemployee = e.fdb\r\n";
+        writeFile(aliases, before);
         run = brivoctl(arguments);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.out, aliases + QStringLiteral("\n"));
-        QFile file(aliases);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(),
-                 QByteArray("# Firebird\r\nemployee = e.fdb\r\nzelvobrivo = /srv/zelvo/data/zelvobrivo.fdb\r\n"));
+        const QByteArray after = "# Firebird\r\nemployee = e.fdb\r\nzelvobrivo = /srv/zelvo/data/zelvobrivo.fdb\r\n";
+        QCOMPARE(fileContents(aliases), after);
+
+        // A value the alias file cannot hold is refused with status 1 (2 is for usage); nothing changes.
+        const struct {
+            QStringList values;
+            QString message;
+        } refused[] = {
+            {{"new{", "/srv/a.fdb"}, QStringLiteral("데이터베이스 별칭 \"new{\"에는 '{'을(를) 쓸 수 없습니다.")},
+            {{"q\"1", "/srv/a.fdb"}, QStringLiteral("데이터베이스 별칭 \"q\"1\"에는 '\"'을(를) 쓸 수 없습니다.")},
+            {{"zelvobrivo", "/srv/a#h.fdb"}, QStringLiteral("데이터베이스 파일 \"/srv/a#h.fdb\"에는 '#'을(를) 쓸 수 없습니다.")},
+            {{"zelvobrivo", "/srv/{}/a.fdb"}, QStringLiteral("데이터베이스 파일 \"/srv/{}/a.fdb\"에는 '{'을(를) 쓸 수 없습니다.")},
+            {{"zelvobrivo", "data/a.fdb"}, QStringLiteral("데이터베이스 파일 \"data/a.fdb\"은(는) '/'로 시작하는 절대 경로여야 합니다.")},
+        };
+        for (const auto &refusal : refused) {
+            run = brivoctl(QStringList{"register-alias"} + refusal.values + QStringList{"--dir", program});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.startsWith(QStringLiteral("brivoctl: ") + refusal.message), qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+            QCOMPARE(fileContents(aliases), after);
+        }
 
         run = brivoctl({"register-alias", "zelvobrivo", "--dir", program});
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(QStringLiteral("register-alias takes an alias and a database file")), qPrintable(run.err));
+    }
+
+    // Registrations started together take turns on the alias file: every one lands, the file stays
+    // valid and its lock file goes.
+    void concurrentAliasRegistrations()
+    {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("firebird"));
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(IniFile::writeValue(dir.filePath(QStringLiteral("zelvobrivo.conf")), QStringLiteral("SITE"),
+                                    QStringLiteral("FBCONFDIR"), config));
+        const QString aliases = QDir(config).filePath(QStringLiteral("databases.conf"));
+        writeFile(aliases, "security.db = $(dir_secDb)/security3.fdb\n{\n\tRemoteAccess = false\n}\n");
+
+        constexpr int count = 20;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < count; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(QStringLiteral(BRIVOCTL_PATH),
+                               {QStringLiteral("register-alias"), QStringLiteral("zb%1").arg(i),
+                                QStringLiteral("/srv/zelvo/zb%1.fdb").arg(i), QStringLiteral("--dir"), dir.path()});
+        }
+        for (const auto &run : runs) {
+            QVERIFY(run->waitForFinished(60000));
+            QVERIFY2(run->exitCode() == 0, run->readAllStandardError().constData());
+        }
+        const FirebirdAliases registered(config);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(registered.registrations(QStringLiteral("zb%1").arg(i)), 1);
+            QCOMPARE(registered.databasePath(QStringLiteral("zb%1").arg(i)), QStringLiteral("/srv/zelvo/zb%1.fdb").arg(i));
+        }
+        QVERIFY(registered.contains(QStringLiteral("security.db")));
+        QCOMPARE(folderEntries(config), QStringList{QStringLiteral("databases.conf")});
     }
 
     // The console's import from the command line: the same rules and the one transaction.

@@ -1,7 +1,8 @@
 // Registering a database alias in a Firebird configuration folder: which lines go, which stay
 // byte for byte, and how the file is replaced.
-#include "TestFiles.h"
 #include "AliasRegistration.h"
+#include "OtherUser.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,29 +24,6 @@ struct stat statusOf(const QString &path)
     return status;
 }
 
-// Runs as another user for a while when the test runs as root, who may write anything.
-class OtherUser
-{
-public:
-    OtherUser()
-    {
-        if (::geteuid() == 0)
-            m_switched = ::seteuid(65534) == 0;
-    }
-    ~OtherUser()
-    {
-        if (m_switched && ::seteuid(0) != 0)
-            qFatal("cannot return to the root user");
-    }
-    // False when running as root and no other user could be taken on.
-    bool restricted() const { return m_switched || ::geteuid() != 0; }
-    OtherUser(const OtherUser &) = delete;
-    OtherUser &operator=(const OtherUser &) = delete;
-
-private:
-    bool m_switched = false;
-};
-
 } // namespace
 
 class TestAliasRegistration : public QObject
@@ -65,9 +43,10 @@ private slots:
             << current << QByteArray("zelvobrivo = old.fdb\nZELVOBRIVO = x\nzelvobrivo2 = y\n")
             << QStringLiteral("zelvobrivo")
             << QByteArray("zelvobrivo2 = y\nzelvobrivo = /var/lib/zelvo/data/zelvobrivo.fdb\n");
-        QTest::newRow("an alias given with capitals never matches")
-            << current << QByteArray("zelvobrivo = old.fdb\nZelvoBrivo = x\n") << QStringLiteral("ZelvoBrivo")
-            << QByteArray("zelvobrivo = old.fdb\nZelvoBrivo = x\nZelvoBrivo = /var/lib/zelvo/data/zelvobrivo.fdb\n");
+        QTest::newRow("an alias given with capitals replaces every case")
+            << current << QByteArray("zelvobrivo = /old.fdb\nZelvoBrivo = /x.fdb\nother = /y.fdb\n")
+            << QStringLiteral("ZELVOBRIVO")
+            << QByteArray("other = /y.fdb\nZELVOBRIVO = /var/lib/zelvo/data/zelvobrivo.fdb\n");
         QTest::newRow("blanks around the name, comments and blank lines")
             << current
             << QByteArray("# Databases\n\n  zelvobrivo\t=/old.fdb\n#zelvobrivo = commented\n"
@@ -165,20 +144,56 @@ private slots:
                  QStringList{QStringLiteral("databases.conf")});
     }
 
-    // Whatever refuses the registration changes nothing and says why.
+    // Whatever refuses the registration changes nothing and names what is wrong.
     void refusals_data()
     {
         QTest::addColumn<QString>("alias");
         QTest::addColumn<QString>("databaseFile");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("no alias") << QString() << DatabaseFile << QStringLiteral("지정하십시오");
-        QTest::newRow("no file") << QStringLiteral("zelvobrivo") << QStringLiteral(" ") << QStringLiteral("지정하십시오");
+        QTest::newRow("nothing given") << QString() << QString()
+                                       << QStringLiteral("등록할 데이터베이스 별칭과 데이터베이스 파일을 지정하십시오.");
+        QTest::newRow("no alias") << QString() << DatabaseFile << QStringLiteral("등록할 데이터베이스 별칭을 지정하십시오.");
+        QTest::newRow("no file") << QStringLiteral("zelvobrivo") << QStringLiteral(" ")
+                                 << QStringLiteral("등록할 데이터베이스 파일을 지정하십시오.");
+        const QString aliasRule = QStringLiteral("별칭은 영문자로 시작하고 영문자, 숫자, '_', '$'만 쓸 수 있습니다.");
+        QTest::newRow("'{' in the alias") << QStringLiteral("new{") << DatabaseFile
+                                          << QStringLiteral("데이터베이스 별칭 \"new{\"에는 '{'을(를) 쓸 수 없습니다. ") + aliasRule;
+        QTest::newRow("'\"' in the alias") << QStringLiteral("q\"1") << DatabaseFile
+                                           << QStringLiteral("데이터베이스 별칭 \"q\"1\"에는 '\"'을(를) 쓸 수 없습니다. ") + aliasRule;
+        QTest::newRow("'=' in the alias") << QStringLiteral("a=b") << DatabaseFile
+                                          << QStringLiteral("데이터베이스 별칭 \"a=b\"에는 '='을(를) 쓸 수 없습니다. ") + aliasRule;
         QTest::newRow("line break in the alias")
-            << QStringLiteral("zelvobrivo\nother") << DatabaseFile << QStringLiteral("쓸 수 없습니다");
-        QTest::newRow("'=' in the alias") << QStringLiteral("a=b") << DatabaseFile << QStringLiteral("쓸 수 없습니다");
+            << QStringLiteral("zelvobrivo\nother") << DatabaseFile
+            << QStringLiteral("데이터베이스 별칭 \"zelvobrivo other\"에는 줄 바꿈을(를) 쓸 수 없습니다. ") + aliasRule;
+        QTest::newRow("blank in the alias") << QStringLiteral("zelvo brivo") << DatabaseFile
+                                            << QStringLiteral("데이터베이스 별칭 \"zelvo brivo\"에는 공백을(를) 쓸 수 없습니다. ") + aliasRule;
+        QTest::newRow("Hangul in the alias") << QStringLiteral("급식") << DatabaseFile
+                                             << QStringLiteral("데이터베이스 별칭 \"급식\"에는 '급'을(를) 쓸 수 없습니다. ") + aliasRule;
+        QTest::newRow("alias starting with a digit")
+            << QStringLiteral("1zelvo") << DatabaseFile
+            << QStringLiteral("데이터베이스 별칭 \"1zelvo\"은(는) 영문자로 시작해야 합니다.");
+        QTest::newRow("alias of 32 bytes")
+            << QStringLiteral("a").repeated(32) << DatabaseFile
+            << QStringLiteral("데이터베이스 별칭 \"%1\"이(가) 너무 깁니다. 31바이트까지 쓸 수 있습니다.").arg(QStringLiteral("a").repeated(32));
+        const QString fileRule = QStringLiteral("Firebird 설정 파일에서 뜻이 있는 문자({ } \" # =)와 줄 바꿈은 넣을 수 없습니다.");
+        for (const char *character : {"}", "{", "\"", "#", "="}) {
+            const QString path = QStringLiteral("/srv/a%1b.fdb").arg(QLatin1String(character));
+            QTest::addRow("'%s' in the file", character)
+                << QStringLiteral("zelvobrivo") << path
+                << QStringLiteral("데이터베이스 파일 \"%1\"에는 '%2'을(를) 쓸 수 없습니다. ").arg(path, QLatin1String(character)) + fileRule;
+        }
         QTest::newRow("line break in the file")
-            << QStringLiteral("zelvobrivo") << QStringLiteral("/a.fdb\r\nx = /b.fdb") << QStringLiteral("제어 문자");
+            << QStringLiteral("zelvobrivo") << QStringLiteral("/a.fdb\r\nx = /b.fdb")
+            << QStringLiteral("데이터베이스 파일 \"/a.fdb  x = /b.fdb\"에는 줄 바꿈을(를) 쓸 수 없습니다. ") + fileRule;
+        QTest::newRow("tab in the file") << QStringLiteral("zelvobrivo") << QStringLiteral("/a\t.fdb")
+                                         << QStringLiteral("데이터베이스 파일 \"/a .fdb\"에는 탭을(를) 쓸 수 없습니다. ") + fileRule;
+        QTest::newRow("leading blank") << QStringLiteral("zelvobrivo") << QStringLiteral(" /a.fdb")
+                                       << QStringLiteral("데이터베이스 파일 \" /a.fdb\"의 앞이나 뒤에 공백을 둘 수 없습니다.");
+        QTest::newRow("trailing blank") << QStringLiteral("zelvobrivo") << QStringLiteral("/a.fdb ")
+                                        << QStringLiteral("데이터베이스 파일 \"/a.fdb \"의 앞이나 뒤에 공백을 둘 수 없습니다.");
+        QTest::newRow("relative file") << QStringLiteral("zelvobrivo") << QStringLiteral("data/a.fdb")
+                                       << QStringLiteral("데이터베이스 파일 \"data/a.fdb\"은(는) '/'로 시작하는 절대 경로여야 합니다.");
     }
 
     void refusals()
@@ -190,11 +205,48 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString path = folder.filePath(QStringLiteral("databases.conf"));
-        QVERIFY(writeTestFile(path, "zelvobrivo = old.fdb\n"));
+        QVERIFY(writeTestFile(path, "zelvobrivo = /old.fdb\n"));
         QString error;
         QVERIFY(!RegisterAlias(folder.path(), alias, databaseFile, &error));
-        QVERIFY2(error.contains(message), qPrintable(error));
-        QCOMPARE(fileContents(path), QByteArray("zelvobrivo = old.fdb\n"));
+        QCOMPARE(error, message);
+        QCOMPARE(fileContents(path), QByteArray("zelvobrivo = /old.fdb\n"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("databases.conf")});
+    }
+
+    // Identifiers of up to 31 bytes with every allowed character are taken as given.
+    void acceptedNames_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::newRow("31 bytes") << QStringLiteral("z").repeated(31);
+        QTest::newRow("digits, '_' and '$'") << QStringLiteral("Zelvo_2$x");
+        QTest::newRow("one letter") << QStringLiteral("z");
+    }
+
+    void acceptedNames()
+    {
+        QFETCH(QString, alias);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("databases.conf"));
+        QVERIFY(writeTestFile(path, ""));
+        QString error;
+        QVERIFY2(RegisterAlias(folder.path(), alias, QStringLiteral("/srv/a b/z.fdb"), &error), qPrintable(error));
+        QCOMPARE(fileContents(path), (alias + QStringLiteral(" = /srv/a b/z.fdb\n")).toUtf8());
+    }
+
+    // A file the text work cannot edit safely (a block left open above): read back, it would not
+    // register the alias, so the previous content comes back and the registration fails.
+    void misreadFileIsPutBack()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("databases.conf"));
+        const QByteArray open = "employee = /e.fdb\n{\n  RemoteAccess = true\n";
+        QVERIFY(writeTestFile(path, open));
+        QString error;
+        QVERIFY(!RegisterAlias(folder.path(), QStringLiteral("zelvobrivo"), DatabaseFile, &error));
+        QCOMPARE(error, QStringLiteral("'%1' 파일에 별칭 \"zelvobrivo\"이(가) 올바르게 기록되지 않아 원래 내용으로 되돌렸습니다. "
+                                       "파일에 닫히지 않은 {…} 블록이나 따옴표가 있는지 확인하십시오.").arg(path));
+        QCOMPARE(fileContents(path), open);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("databases.conf")});
     }
 
     // No alias file: nothing is created in a folder the server may not use.

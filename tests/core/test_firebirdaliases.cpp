@@ -14,6 +14,7 @@ class TestFirebirdAliases : public QObject
 private slots:
     void lookUp_data();
     void lookUp();
+    void registrationsCounted();
     void whichFileIsRead_data();
     void whichFileIsRead();
     void fileState_data();
@@ -93,6 +94,19 @@ void TestFirebirdAliases::lookUp()
     QCOMPARE(aliases.errorString(), QString());
     QCOMPARE(aliases.contains(alias), !path.isEmpty());
     QCOMPARE(aliases.databasePath(alias), path);
+}
+
+// Every line of a name counts, in any letter case; lines inside a block or a comment do not.
+void TestFirebirdAliases::registrationsCounted()
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(QStringLiteral("databases.conf")),
+              "zelvobrivo = /a.fdb\nZELVOBRIVO = /b.fdb\n# zelvobrivo = /c.fdb\nbig = /big.fdb\n{\n zelvobrivo = 1\n}\n"
+              "other = /o.fdb\n");
+    const FirebirdAliases aliases(folder.path());
+    QCOMPARE(aliases.registrations(QStringLiteral("ZelvoBrivo")), 2);
+    QCOMPARE(aliases.registrations(QStringLiteral("other")), 1);
+    QCOMPARE(aliases.registrations(QStringLiteral("missing")), 0);
 }
 
 void TestFirebirdAliases::whichFileIsRead_data()

@@ -1,27 +1,35 @@
 // Backups written by the server through the services API, restored with gbak and by the restore
-// check, on the shared test server. Restores of damaged files run in test_backupprivate.
+// check, on the shared test server: names that never overwrite, the embedded trial restore in a
+// private folder, the server's restore of its own fresh backup, interruptions and leftovers.
+// Restores of damaged files run in test_backupprivate, never here.
 #include "DatabaseBackup.h"
+#include "EmbeddedRestore.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
 #include "TestDatabase.h"
+#include "TestFiles.h"
 #include "TestServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 const QString Alias = QStringLiteral("zbtest_backup");
 
-DatabaseBackup::Server server()
+const QDateTime Start(QDate(2014, 3, 5), QTime(9, 30, 12, 345));
+
+DatabaseBackup::Server server(bool isThisComputer = true)
 {
     DatabaseBackup::Server s;
     s.address = TestServer::host();
@@ -29,8 +37,14 @@ DatabaseBackup::Server server()
     s.user = QStringLiteral("SYSDBA");
     s.password = TestServer::sysdbaPassword();
     s.alias = Alias;
-    s.isThisComputer = true;
+    s.isThisComputer = isThisComputer;
     return s;
+}
+
+// The temporary databases a server-side check leaves, or should not leave, in a folder.
+QStringList temporaries(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*_verify_*")}, QDir::Files | QDir::Hidden);
 }
 
 // Every row of the system's tables, as text, sorted within each table.
@@ -62,13 +76,6 @@ void run(FbConnection &connection, const QString &sql)
     transaction.commit();
 }
 
-// A folder the server (its own user) may write into.
-QString serverFolder(const QTemporaryDir &dir, const QString &name)
-{
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                          | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
-    return dir.filePath(name);
-}
 } // namespace
 
 class TestBackup : public QObject
@@ -79,8 +86,16 @@ private slots:
     void initTestCase();
     void fileName_data();
     void fileName();
+    void folderProblem_data();
+    void folderProblem();
     void backupRestoresWithGbak();
     void verifyPasses();
+    void namesNeverOverwrite();
+    void serverChecksItsOwnBackupOnly();
+    void interruptedChecksLeaveNothing_data();
+    void interruptedChecksLeaveNothing();
+    void leftoversOfKilledRunsGo();
+    void fileLine();
     void failures_data();
     void failures();
     void completeness_data();
@@ -89,12 +104,15 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_temporary; // TMPDIR of this test: where the embedded restore's folders go
     QString m_goodFile;
 };
 
 void TestBackup::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_temporary.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temporary.path()));
     FbConnection db = TestDatabase::recreate(Alias);
     run(db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, LUNYN, LUNYOIL, MEMO1) "
                            "VALUES (GEN_ID(GEN_TB_CUSTOMER_IDNO, 1), '10101', 'C1', '김하나', 1, '월화수목금', '메모')"));
@@ -116,26 +134,66 @@ void TestBackup::cleanupTestCase()
 void TestBackup::fileName_data()
 {
     QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<int>("sequence");
+    QTest::addColumn<bool>("milliseconds");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("morning") << QDateTime(QDate(2014, 3, 5), QTime(9, 30, 12))
+    QTest::newRow("morning") << QDateTime(QDate(2014, 3, 5), QTime(9, 30, 12)) << 1 << false
                              << QStringLiteral("D/zelvobrivo_140305_093012.fbk");
-    QTest::newRow("afternoon, 24-hour") << QDateTime(QDate(2009, 11, 22), QTime(17, 4, 5))
+    QTest::newRow("afternoon, 24-hour") << QDateTime(QDate(2009, 11, 22), QTime(17, 4, 5)) << 1 << false
                                         << QStringLiteral("D/zelvobrivo_091122_170405.fbk");
-    QTest::newRow("midnight") << QDateTime(QDate(2020, 1, 1), QTime(0, 0, 0))
+    QTest::newRow("midnight") << QDateTime(QDate(2020, 1, 1), QTime(0, 0, 0)) << 1 << false
                               << QStringLiteral("D/zelvobrivo_200101_000000.fbk");
+    QTest::newRow("name taken") << Start << 2 << false << QStringLiteral("D/zelvobrivo_140305_093012_2.fbk");
+    QTest::newRow("name taken twice") << Start << 3 << false << QStringLiteral("D/zelvobrivo_140305_093012_3.fbk");
+    QTest::newRow("another computer's folder") << Start << 1 << true << QStringLiteral("D/zelvobrivo_140305_093012_345.fbk");
 }
 
 void TestBackup::fileName()
 {
     QFETCH(QDateTime, start);
+    QFETCH(int, sequence);
+    QFETCH(bool, milliseconds);
     QFETCH(QString, expected);
-    QCOMPARE(DatabaseBackup::backupFileName(QStringLiteral("D"), QStringLiteral("zelvobrivo"), start), expected);
+    QCOMPARE(DatabaseBackup::backupFileName(QStringLiteral("D"), QStringLiteral("zelvobrivo"), start, sequence, milliseconds),
+             expected);
+}
+
+// The server resolves a relative folder against its own working folder: only absolute ones go.
+void TestBackup::folderProblem_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("problem");
+    const QString relative = QStringLiteral("서버 컴퓨터의 절대 경로를 입력하세요.");
+    QTest::newRow("empty") << "" << QStringLiteral("서버 컴퓨터의 저장할 위치를 입력하세요.");
+    QTest::newRow("blanks") << "  " << QStringLiteral("서버 컴퓨터의 저장할 위치를 입력하세요.");
+    QTest::newRow("relative") << "relbk" << relative;
+    QTest::newRow("dot") << "./backup" << relative;
+    QTest::newRow("home") << "~/backup" << relative;
+    QTest::newRow("Windows drive") << "D:\\Backup" << relative;
+    QTest::newRow("absolute") << "/var/backups/zelvobrivo" << "";
+}
+
+void TestBackup::folderProblem()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, problem);
+    QCOMPARE(DatabaseBackup::folderProblem(folder), problem);
+    if (problem.isEmpty())
+        return;
+    DatabaseBackup backup(server());
+    backup.attach();
+    try {
+        backup.backup(folder, {});
+        QFAIL("the backup did not refuse the folder");
+    } catch (const std::exception &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), problem);
+    }
 }
 
 // The server writes the file into a folder the backup creates; gbak restores the same rows.
 void TestBackup::backupRestoresWithGbak()
 {
-    const QString folder = serverFolder(m_dir, QStringLiteral("made"));
+    const QString folder = TestServer::reachableFolder(m_dir.path(), QStringLiteral("made"));
     DatabaseBackup backup(server(), [] { return QDateTime(QDate(2014, 3, 5), QTime(9, 30, 12)); });
     backup.attach();
     QStringList lines;
@@ -175,8 +233,9 @@ void TestBackup::backupRestoresWithGbak()
     copy.dropDatabase();
 }
 
-// The check restores beside the file, reads everything and leaves nothing behind; a file read
-// back from disk (no backup output to compare with) passes as well.
+// The check of a file this computer can read runs in a private temporary folder, counts everything
+// and leaves nothing behind, in the backup's folder or the temporary one; a file read back from
+// disk (no backup output to compare with) passes as well.
 void TestBackup::verifyPasses()
 {
     QVERIFY(!m_goodFile.isEmpty());
@@ -190,8 +249,10 @@ void TestBackup::verifyPasses()
     const DatabaseBackup::Verification fresh = backup.verify(file, [&](const QString &line) { restoreLines << line; });
     QCOMPARE(fresh.text, QStringLiteral("검증 완료: 학생 3명, 급식 2건"));
     QVERIFY(fresh.passed);
-    QCOMPARE(fresh.rowsRead.value(QStringLiteral("TB_SETUPTIME")), fresh.restored.value(QStringLiteral("TB_SETUPTIME")));
-    QVERIFY(restoreLines.size() > 10);
+    QCOMPARE(fresh.rowsRead.value(QStringLiteral("TB_CUSTOMER")), 3);
+    QCOMPARE(fresh.restored.value(QStringLiteral("TB_SALES")), 2);
+    QVERIFY(restoreLines.contains(QStringLiteral("gbak:finishing, closing, and going home")));
+    QVERIFY(fresh.notices.isEmpty());
 
     DatabaseBackup reader(server());
     const DatabaseBackup::Verification fromDisk = reader.verify(m_goodFile, {});
@@ -199,33 +260,171 @@ void TestBackup::verifyPasses()
 
     QStringList after = QDir(folder).entryList(QDir::Files);
     after.removeAll(QFileInfo(file).fileName());
-    QCOMPARE(after, before); // the temporary databases are dropped
+    QCOMPARE(after, before);
+    QCOMPARE(folderEntries(m_temporary.path()), QStringList());
+}
+
+// Runs at the same clock second never share a name: an existing file keeps its bytes and the new
+// backup takes the next free number.
+void TestBackup::namesNeverOverwrite()
+{
+    const QString folder = TestServer::reachableFolder(m_dir.path(), QStringLiteral("names"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), ::getpwnam("firebird")->pw_uid, gid_t(-1)) == 0);
+    const QString taken = folder + QStringLiteral("/zbtest_backup_140305_093012.fbk");
+    QVERIFY(writeTestFile(taken, "a file of the school's"));
+
+    const QStringList expected{folder + QStringLiteral("/zbtest_backup_140305_093012_2.fbk"),
+                               folder + QStringLiteral("/zbtest_backup_140305_093012_3.fbk")};
+    for (const QString &name : expected) {
+        DatabaseBackup backup(server(), [] { return Start; });
+        backup.attach();
+        const QString file = backup.backup(folder, {});
+        QCOMPARE(file, name);
+        QVERIFY(backup.verify(file, {}).passed);
+    }
+    QCOMPARE(fileContents(taken), QByteArray("a file of the school's"));
+
+    // A folder whose files cannot be seen from here (another computer's) gets the milliseconds.
+    DatabaseBackup remote(server(false), [] { return Start; });
+    remote.attach();
+    QCOMPARE(remote.backup(folder, {}), folder + QStringLiteral("/zbtest_backup_140305_093012_345.fbk"));
+}
+
+// The server restores a backup only when it has just written it whole; its temporary database is
+// dropped. A file it did not just write is never handed to it.
+void TestBackup::serverChecksItsOwnBackupOnly()
+{
+    const QString folder = QFileInfo(m_goodFile).path();
+    DatabaseBackup remote(server(false), [] { return QDateTime(QDate(2014, 3, 5), QTime(9, 40, 0)); });
+    remote.attach();
+    const QString file = remote.backup(folder, {});
+    QStringList lines;
+    const DatabaseBackup::Verification own = remote.verify(file, [&lines](const QString &line) { lines << line; });
+    QCOMPARE(own.text, QStringLiteral("검증 완료: 학생 3명, 급식 2건"));
+    QVERIFY(lines.contains(QStringLiteral("gbak:finishing, closing, and going home")));
+    QCOMPARE(temporaries(folder), QStringList());
+
+    DatabaseBackup other(server(false));
+    const DatabaseBackup::Verification refused = other.verify(m_goodFile, {});
+    QVERIFY(!refused.passed);
+    QCOMPARE(refused.text, QStringLiteral("검증 실패: 다른 컴퓨터에 있는 백업 파일은 완전한지 이 컴퓨터에서 확인할 수 없어 "
+                                          "복원하지 않습니다: %1").arg(m_goodFile));
+}
+
+// SIGTERM or SIGINT during a check: the embedded child is killed and its folder removed; the
+// server's restore is waited for and dropped.
+void TestBackup::interruptedChecksLeaveNothing_data()
+{
+    QTest::addColumn<bool>("onServer");
+    QTest::newRow("embedded") << false;
+    QTest::newRow("server") << true;
+}
+
+void TestBackup::interruptedChecksLeaveNothing()
+{
+    QFETCH(bool, onServer);
+    const QString folder = QFileInfo(m_goodFile).path();
+    DatabaseBackup backup(server(!onServer), [] { return QDateTime(QDate(2014, 3, 5), QTime(9, 50, 0)); });
+    backup.attach();
+    const QString file = backup.backup(folder, {});
+    int asked = 0;
+    backup.setInterruption([&asked] { return ++asked > 0; });
+    const DatabaseBackup::Verification verification = backup.verify(file, {});
+    QVERIFY(asked > 0);
+    QVERIFY(verification.interrupted);
+    QVERIFY(!verification.passed);
+    QCOMPARE(verification.text, QStringLiteral("검증 실패: 중단되었습니다."));
+    QCOMPARE(temporaries(folder), QStringList());
+    QCOMPARE(folderEntries(m_temporary.path()), QStringList());
+}
+
+// What a killed run leaves is found by its marked name and removed by the next check, which says
+// so: a temporary database beside the backups (dropped through the server, unless it was written
+// a moment ago) and a private folder whose program is gone.
+void TestBackup::leftoversOfKilledRunsGo()
+{
+    const QString folder = QFileInfo(m_goodFile).path();
+    const auto plant = [](const QString &path) {
+        FbConnection creator;
+        creator.executeCreateDatabase(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD '%2'")
+                                          .arg(TestServer::host() + QLatin1Char('/') + TestServer::port() + QLatin1Char(':') + path,
+                                               TestServer::sysdbaPassword()));
+        creator.close();
+    };
+    const QString stale = folder + QStringLiteral("/zbtest_backup_140305_093012_verify_0123abcd.fdb");
+    const QString fresh = folder + QStringLiteral("/zbtest_backup_140305_093012_verify_89abcdef.fdb");
+    plant(stale);
+    plant(fresh);
+    QFile staleFile(stale);
+    QVERIFY(staleFile.open(QIODevice::ReadOnly));
+    QVERIFY(staleFile.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    staleFile.close();
+
+    const QString privateFolder =
+        m_temporary.filePath(QStringLiteral("zelvobrivo-verify-%1-a1b2c3").arg(endedProcessId()));
+    QVERIFY(QDir().mkpath(privateFolder + QStringLiteral("/lock")));
+    QVERIFY(writeTestFile(privateFolder + QStringLiteral("/restored.fdb"), "left by a killed run"));
+
+    DatabaseBackup reader(server());
+    const DatabaseBackup::Verification verification = reader.verify(m_goodFile, {});
+    QVERIFY(verification.passed);
+    QCOMPARE(verification.notices,
+             (QStringList{QStringLiteral("이전 검증에서 남은 임시 폴더를 지웠습니다: %1").arg(privateFolder),
+                          QStringLiteral("이전 검증에서 남은 임시 데이터베이스를 지웠습니다: %1").arg(stale)}));
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(!QFileInfo::exists(privateFolder));
+    QCOMPARE(temporaries(folder), QStringList{QFileInfo(fresh).fileName()});
+
+    FbConnectionParams params = TestDatabase::params(Alias);
+    params.database = TestServer::host() + QLatin1Char('/') + TestServer::port() + QLatin1Char(':') + fresh;
+    FbConnection left;
+    left.open(params);
+    left.dropDatabase();
+}
+
+// The line the window shows before "백업 완료": the file, and its size when it is on this computer.
+void TestBackup::fileLine()
+{
+    const qint64 size = QFileInfo(m_goodFile).size();
+    QVERIFY(size > 1000);
+    QCOMPARE(DatabaseBackup(server()).fileLine(m_goodFile),
+             QStringLiteral("백업 파일: %1 (%2 바이트)").arg(m_goodFile, QLocale(QLocale::Korean).toString(size)));
+    QVERIFY(QLocale(QLocale::Korean).toString(size).contains(QLatin1Char(',')));
+    QCOMPARE(DatabaseBackup(server(false)).fileLine(m_goodFile), QStringLiteral("백업 파일: %1").arg(m_goodFile));
 }
 
 void TestBackup::failures_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("messagePart");
-    QTest::newRow("folder the server cannot write") << QStringLiteral("private") << QStringLiteral("cannot open backup file");
-    QTest::newRow("parent folder missing") << QStringLiteral("missing/child") << QStringLiteral("폴더를 만들 수 없습니다");
+    QTest::addColumn<QString>("message"); // %1: the folder, %2: the file
+    QTest::newRow("folder the server cannot write")
+        << QStringLiteral("private")
+        << QStringLiteral("데이터베이스 서버가 백업 파일을 만들 수 없습니다: %2\n"
+                          "서버 컴퓨터에서 데이터베이스 서버의 계정(firebird)이 폴더 %1에 쓸 수 있어야 합니다. "
+                          "서버 컴퓨터에서 다음 명령으로 폴더를 준비하십시오:\n"
+                          "sudo install -d -o firebird -g firebird -m 750 %1");
+    QTest::newRow("parent folder missing") << QStringLiteral("missing/child") << QStringLiteral("폴더를 만들 수 없습니다: %1");
 }
 
 void TestBackup::failures()
 {
     QFETCH(QString, folder);
-    QFETCH(QString, messagePart);
+    QFETCH(QString, message);
     QDir(m_dir.path()).mkdir(QStringLiteral("private")); // root's, 0700 below: not the server's
     QFile::setPermissions(m_dir.filePath(QStringLiteral("private")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (::geteuid() != 0)
         QSKIP("the server's user must not be the test's");
 
-    DatabaseBackup backup(server());
+    DatabaseBackup backup(server(), [] { return Start; });
     backup.attach();
+    const QString path = m_dir.filePath(folder);
     try {
-        backup.backup(m_dir.filePath(folder), {});
+        backup.backup(path, {});
         QFAIL("the backup did not fail");
     } catch (const std::exception &error) {
-        QVERIFY2(QString::fromUtf8(error.what()).contains(messagePart), error.what());
+        const QString file = path + QStringLiteral("/zbtest_backup_140305_093012.fbk");
+        QCOMPARE(QString::fromUtf8(error.what()), message.replace(QLatin1String("%2"), file).replace(QLatin1String("%1"), path));
     }
     QVERIFY(QDir(m_dir.filePath(QStringLiteral("private"))).isEmpty());
 }
@@ -242,6 +441,8 @@ void TestBackup::completeness_data()
     QTest::newRow("empty") << "empty" << false;
     QTest::newRow("not a backup") << "text" << false;
     QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("folder") << "folder" << false;
 }
 
 void TestBackup::completeness()
@@ -266,13 +467,26 @@ void TestBackup::completeness()
 
     const QString copy = m_dir.filePath(QStringLiteral("copy.fbk"));
     QFile::remove(copy);
-    if (damage != QLatin1String("missing")) {
+    QDir(copy).removeRecursively();
+    if (damage == QLatin1String("fifo")) {
+        // Refused at once, never opened to wait for a writer.
+        QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
+        QCOMPARE(DatabaseBackup::completenessProblem(copy), QStringLiteral("백업 파일이 일반 파일이 아닙니다: %1").arg(copy));
+        QCOMPARE(DatabaseBackup(server()).verify(copy, {}).text,
+                 QStringLiteral("검증 실패: 백업 파일이 일반 파일이 아닙니다: %1").arg(copy));
+        QFile::remove(copy);
+        return;
+    }
+    if (damage == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(copy));
+    else if (damage != QLatin1String("missing")) {
         QFile out(copy);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(data);
     }
     const QString problem = DatabaseBackup::completenessProblem(copy);
     QVERIFY2(problem.isEmpty() == complete, qPrintable(problem));
+    QDir(copy).removeRecursively();
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

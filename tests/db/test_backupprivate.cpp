@@ -1,7 +1,9 @@
-// Cut-off backup files meet the restore check on a private server instance of this test's own:
-// its own configuration folder, security database copy, lock folder and loopback port. Restoring
-// a damaged file can bring a server down and damage its security database, so it never happens
-// on the server the other tests share.
+// Cut-off backup files meet the restore check. A file this computer can read is restored by the
+// embedded engine in a child process; the one the server restores (its own fresh backup, cut
+// after it wrote it) is restored on a private server instance of this test's own: its own
+// configuration folder, security database copy, lock folder and loopback port. Restoring a
+// damaged file can bring a server down and damage its security database, so it never happens on
+// the server the other tests share.
 #include "DatabaseBackup.h"
 #include "FbConnection.h"
 #include "FbError.h"
@@ -9,10 +11,12 @@
 #include "FbStatement.h"
 #include "FbTransaction.h"
 #include "PrivateFirebird.h"
+#include "TestFiles.h"
 #include "TestServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -35,6 +39,7 @@ private slots:
     void initTestCase();
     void cutFilesRefused_data();
     void cutFilesRefused();
+    void everyCutRefused();
     void cutAfterBackupRefused();
     void cleanupTestCase();
 
@@ -43,6 +48,7 @@ private:
     void verifyServerAlive();
     QStringList leftovers() const;
 
+    QTemporaryDir m_temporary; // TMPDIR of this test: where the embedded restore's folders go
     PrivateFirebird m_server{{PrivateAlias}};
     QString m_backups;
     QString m_goodFile;
@@ -65,6 +71,8 @@ void TestBackupPrivate::initTestCase()
     const QString unavailable = PrivateFirebird::unavailableReason();
     if (!unavailable.isEmpty())
         QSKIP(qPrintable(unavailable));
+    QVERIFY(m_temporary.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temporary.path()));
     QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
     m_backups = m_server.writableFolder(QStringLiteral("backups"));
 
@@ -133,6 +141,44 @@ void TestBackupPrivate::cutFilesRefused()
     const DatabaseBackup::Verification verification = reader.verify(copy, {});
     QVERIFY(!verification.passed);
     QVERIFY2(verification.text.startsWith(QStringLiteral("검증 실패: ")), qPrintable(verification.text));
+    QVERIFY(leftovers().isEmpty());
+    verifyServerAlive();
+}
+
+// Every cut at a boundary of the server's 512-byte write units is refused, most by the first sieve
+// and the rest by the embedded trial restore; a file the sieve takes but the restore would not is
+// made when no cut gets that far. No server restores any of them.
+void TestBackupPrivate::everyCutRefused()
+{
+    QFile good(m_goodFile);
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QByteArray data = good.readAll();
+    QCOMPARE(data.size() % 512, 0);
+    const QString copy = m_backups + QStringLiteral("/cut.fbk");
+    const auto verdictOf = [this, &copy](const QByteArray &bytes) {
+        if (!writeTestFile(copy, bytes))
+            return QStringLiteral("cannot write the copy");
+        return DatabaseBackup(server()).verify(copy, {}).passed ? QStringLiteral("passed") : QStringLiteral("refused");
+    };
+
+    int restored = 0; // cuts the sieve let through to the restore
+    for (qsizetype cut = 512; cut < data.size(); cut += 512) {
+        const QString verdict = verdictOf(data.left(cut));
+        QVERIFY2(verdict == QLatin1String("refused"), qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(verdict)));
+        restored += DatabaseBackup::completenessProblem(copy).isEmpty();
+    }
+    qInfo("%lld cut points, %d of them restored", qlonglong(data.size() / 512 - 1), restored);
+    if (restored == 0) {
+        // The first half, ending like a whole file: only the restore can tell.
+        QByteArray bytes = data.left(data.size() / 1024 * 512);
+        bytes[bytes.size() - 2] = '\0';
+        bytes[bytes.size() - 1] = '\n';
+        QVERIFY(writeTestFile(copy, bytes));
+        QVERIFY2(DatabaseBackup::completenessProblem(copy).isEmpty(), "the sieve should take it");
+        QCOMPARE(verdictOf(bytes), QStringLiteral("refused"));
+    }
+    QCOMPARE(verdictOf(data), QStringLiteral("passed"));
+    QCOMPARE(folderEntries(m_temporary.path()), QStringList());
     QVERIFY(leftovers().isEmpty());
     verifyServerAlive();
 }

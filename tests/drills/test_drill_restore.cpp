@@ -139,8 +139,11 @@ void TestDrillRestore::backupRestoresRowForRow()
     const Run backup = runProgram(QStringLiteral(BRIVOCTL_PATH),
                                   QStringList{QStringLiteral("backup"), backups, QStringLiteral("--verify")} + dir, {});
     QVERIFY2(backup.exitCode == 0, qPrintable(backup.err));
-    QVERIFY2(backup.err.contains(QStringLiteral("검증 완료")), qPrintable(backup.err));
-    const QString file = backup.out.trimmed();
+    // The file's path, then the verdict.
+    const QStringList printed = backup.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(printed.size(), 2);
+    QVERIFY2(printed.at(1).startsWith(QStringLiteral("검증 완료")), qPrintable(backup.out));
+    const QString file = printed.at(0);
     QVERIFY2(QFile::exists(file), qPrintable(file));
     QVERIFY(DatabaseBackup::completenessProblem(file).isEmpty());
 

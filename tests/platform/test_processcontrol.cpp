@@ -1,7 +1,9 @@
 // Ending processes by executable name and starting configured commands. The processes are this
 // test's own children, run from a copy of sleep under a name no other program has; no reboot or
 // task-manager command is ever run here.
+#include "OtherUser.h"
 #include "ProcessControl.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 class TestProcessControl : public QObject
 {
     Q_OBJECT
@@ -26,6 +30,7 @@ private slots:
     void killByName_data();
     void killByName();
     void killsEveryProcessOfTheName();
+    void foundButNotEnded();
     void neverItself();
 
     void runConfiguredCommand_data();
@@ -34,7 +39,7 @@ private slots:
     void commandsThatCannotRun();
 
 private:
-    QProcess *startSleeper();
+    QProcess *startSleeper(const QStringList &asUser = {});
 
     QTemporaryDir m_dir;
     QString m_sleeperName;
@@ -47,7 +52,11 @@ void TestProcessControl::initTestCase()
     m_sleeperName = QStringLiteral("zbsleep_%1").arg(QRandomGenerator::global()->bounded(100000, 999999));
     const QString copy = m_dir.filePath(m_sleeperName);
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copy));
-    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Another user may run it too.
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                            | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadOther | QFile::ExeOther));
 }
 
 void TestProcessControl::cleanup()
@@ -61,10 +70,15 @@ void TestProcessControl::cleanup()
     m_children.clear();
 }
 
-QProcess *TestProcessControl::startSleeper()
+// The sleeper, run through setpriv as another user when `asUser` gives setpriv's options.
+QProcess *TestProcessControl::startSleeper(const QStringList &asUser)
 {
     auto child = std::make_unique<QProcess>();
-    child->start(m_dir.filePath(m_sleeperName), {QStringLiteral("600")});
+    const QString sleeper = m_dir.filePath(m_sleeperName);
+    if (asUser.isEmpty())
+        child->start(sleeper, {QStringLiteral("600")});
+    else
+        child->start(QStringLiteral("setpriv"), asUser + QStringList{sleeper, QStringLiteral("600")});
     if (!child->waitForStarted(5000))
         return nullptr;
     m_children.push_back(std::move(child));
@@ -115,6 +129,29 @@ void TestProcessControl::killsEveryProcessOfTheName()
     QVERIFY(KillProcessByName(m_sleeperName));
     QVERIFY(first->waitForFinished(5000));
     QVERIFY(second->waitForFinished(5000));
+}
+
+// A process this user may not end still counts as found: the caller must not take it for absent.
+void TestProcessControl::foundButNotEnded()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to start a process of another user");
+    QProcess *child = startSleeper({QStringLiteral("--reuid=65533"), QStringLiteral("--regid=65533"),
+                                    QStringLiteral("--clear-groups")});
+    QVERIFY(child);
+    // setpriv becomes the sleeper.
+    const QString comm = QStringLiteral("/proc/%1/comm").arg(child->processId());
+    QTRY_COMPARE(fileContents(comm).trimmed(), m_sleeperName.toUtf8());
+
+    bool found = false;
+    {
+        const OtherUser nobody;
+        QVERIFY(nobody.restricted());
+        found = KillProcessByName(m_sleeperName);
+    }
+    QVERIFY(found);
+    QVERIFY(!child->waitForFinished(100));
+    QCOMPARE(child->state(), QProcess::Running);
 }
 
 void TestProcessControl::neverItself()

@@ -13,5 +13,7 @@ bool writeTestFile(const QString &path, const QByteArray &content);
 // The permission bits (07777) of the file; -1 when it does not exist.
 int fileMode(const QString &path);
 bool setFileMode(const QString &path, int mode);
+// The number of a process that has just ended, as a killed run's would be.
+qint64 endedProcessId();
 // Every entry of the folder, hidden ones included, sorted by name.
 QStringList folderEntries(const QString &folder);

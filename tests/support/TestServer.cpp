@@ -44,6 +44,13 @@ QString databaseFile(const QString &alias)
     return folder + QLatin1Char('/') + alias + QStringLiteral(".fdb");
 }
 
+QString reachableFolder(const QString &parent, const QString &name)
+{
+    QFile::setPermissions(parent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return QDir(parent).filePath(name);
+}
+
 QString fixture(const QString &relativePath)
 {
     return qEnvironmentVariable("ZB_FIXTURES") + QLatin1Char('/') + relativePath;

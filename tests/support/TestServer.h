@@ -18,6 +18,10 @@ QString databaseFile(const QString &alias);
 // where Firebird puts a database created through a name that is not a registered alias.
 QStringList strayFiles(const QString &alias);
 
+// `name` below `parent`, with `parent` opened for the server's own user to reach (read and search
+// for others); the folder itself is not made.
+QString reachableFolder(const QString &parent, const QString &name);
+
 // Path of a file under tests/fixtures.
 QString fixture(const QString &relativePath);
 

@@ -185,18 +185,22 @@ private slots:
         QTest::addColumn<QString>("chosen");       // relative to the program folder; empty: cancelled
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<int>("icon");             // the box shown, -1: none
+        QTest::addColumn<QString>("boxText");      // a part of its text
         QTest::addColumn<bool>("closes");
 
         const QByteArray existing = "# aliases\nzelvobrivo = old.fdb\nZELVOBRIVO = x\nzelvobrivo2 = y\n";
         QTest::newRow("registered") << ":zelvobrivo" << existing << "data/new.fdb"
                                     << QByteArray("# aliases\nzelvobrivo2 = y\nzelvobrivo = @/data/new.fdb\n")
-                                    << int(QMessageBox::Information) << true;
-        QTest::newRow("capitals never match") << ":ZelvoBrivo" << QByteArray("zelvobrivo = old.fdb\n") << "new.fdb"
-                                              << QByteArray("zelvobrivo = old.fdb\nZelvoBrivo = @/new.fdb\n")
-                                              << int(QMessageBox::Information) << true;
+                                    << int(QMessageBox::Information) << "다시 시작하지" << true;
+        QTest::newRow("capitals replace every case") << ":ZelvoBrivo" << QByteArray("zelvobrivo = old.fdb\n") << "new.fdb"
+                                                     << QByteArray("ZelvoBrivo = @/new.fdb\n")
+                                                     << int(QMessageBox::Information) << "다시 시작하지" << true;
+        QTest::newRow("file name the alias file cannot hold")
+            << ":zelvobrivo" << existing << "data/new#1.fdb" << existing << int(QMessageBox::Critical) << "'#'을(를) 쓸 수 없습니다"
+            << true;
         QTest::newRow("no alias file") << ":zelvobrivo" << QByteArray() << "new.fdb" << QByteArray()
-                                       << int(QMessageBox::Critical) << true;
-        QTest::newRow("cancelled") << ":zelvobrivo" << existing << "" << existing << -1 << false;
+                                       << int(QMessageBox::Critical) << "databases.conf" << true;
+        QTest::newRow("cancelled") << ":zelvobrivo" << existing << "" << existing << -1 << "" << false;
     }
 
     void aliasRegistration()
@@ -206,6 +210,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QByteArray, expected);
         QFETCH(int, icon);
+        QFETCH(QString, boxText);
         QFETCH(bool, closes);
 
         QTemporaryDir config;
@@ -236,9 +241,7 @@ private slots:
         QCOMPARE(m_boxes.size(), icon < 0 ? 0 : 1);
         if (icon >= 0) {
             QCOMPARE(int(m_boxes.first().icon), icon);
-            QVERIFY2(m_boxes.first().text.contains(icon == QMessageBox::Information ? QStringLiteral("다시 시작하지")
-                                                                                    : QStringLiteral("databases.conf")),
-                     qPrintable(m_boxes.first().text));
+            QVERIFY2(m_boxes.first().text.contains(boxText), qPrintable(m_boxes.first().text));
         }
         QCOMPARE(form.isVisible(), !closes);
     }
