@@ -7,7 +7,7 @@
 // "--dir=FOLDER") when given, else the environment variable ZELVOBRIVO_HOME, else the folder of the
 // executable. An installed package keeps its programs in a folder users cannot write, so its
 // launchers name a per-user folder. The result is absolute and ends with '/'; the folder itself is
-// neither checked nor created here.
+// neither checked nor created here (MakeProgramFolder below makes it).
 //
 // `arguments` starts with the program name, as QCoreApplication::arguments() does. `remaining`
 // receives the arguments after the program name without --dir and its folder, in their order; a
