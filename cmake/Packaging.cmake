@@ -24,9 +24,15 @@ endif()
 
 install(TARGETS ${zb_programs} RUNTIME DESTINATION ${zb_libdir} COMPONENT stations)
 install(PROGRAMS ${zb_packaging}/zelvobrivo-launch DESTINATION ${zb_libdir} COMPONENT stations)
-# Pictures and sounds are compiled into the programs; the console's about window reads its change
-# history from the program folder (the launcher copies it into the user's folder).
-install(FILES ${PROJECT_SOURCE_DIR}/resources/brivoadmin.txt DESTINATION ${zb_libdir} COMPONENT stations)
+# Pictures and sounds are compiled into the programs. The console's about window reads its change
+# history from the program folder: the launcher copies it there from the package's documents.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/brivoadmin.txt DESTINATION share/doc/${zb_package} COMPONENT stations)
+# Lintian's notes that do not apply to these programs, each with its reason.
+install(FILES ${zb_packaging}/debian/zelvobrivo.lintian-overrides
+        DESTINATION share/lintian/overrides RENAME ${zb_package} COMPONENT stations)
+# The guides for the school's IT.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.en.md ${PROJECT_SOURCE_DIR}/docs/guide.ko.md
+        DESTINATION share/doc/${zb_package} COMPONENT stations)
 
 # /usr/bin/PROGRAM -> ../lib/zelvobrivo/zelvobrivo-launch, which picks the program by its name.
 foreach(program IN LISTS zb_programs)
@@ -64,17 +70,36 @@ foreach(unit zelvobrivo-backup.service zelvobrivo-backup.timer)
   endif()
 endforeach()
 
-# --- documents of both: copyright and the change history (gzip -9n, as Debian wants it) -------
+# --- documents: copyright, the Debian change history and the manual pages ----------------------
 
+# Compressed as Debian wants them (gzip -9n: no name, no time stamp) into packaging/`output` of
+# the build folder, by the target zb_package_documents.
+set(zb_gzipped)
+function(zb_gzip source output)
+  set(compressed ${CMAKE_BINARY_DIR}/packaging/${output})
+  get_filename_component(folder ${compressed} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND sh -c [[gzip -9n -c "$1" > "$2"]] sh ${source} ${compressed}
+    DEPENDS ${source}
+    COMMENT "Compressing ${output}"
+    VERBATIM)
+  set(zb_gzipped ${zb_gzipped} ${compressed} PARENT_SCOPE)
+endfunction()
+
+zb_gzip(${zb_packaging}/debian/changelog changelog.gz)
 set(zb_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-add_custom_command(
-  OUTPUT ${zb_changelog_gz}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  COMMAND sh -c [[gzip -9n -c "$1" > "$2"]] sh ${zb_packaging}/debian/changelog ${zb_changelog_gz}
-  DEPENDS ${zb_packaging}/debian/changelog
-  COMMENT "Compressing the Debian changelog"
-  VERBATIM)
-add_custom_target(zb_package_changelog ALL DEPENDS ${zb_changelog_gz})
+
+# A manual page for each command, in English and in Korean.
+foreach(program IN LISTS zb_programs)
+  zb_gzip(${zb_packaging}/man/${program}.1 man/man1/${program}.1.gz)
+  zb_gzip(${zb_packaging}/man/ko/${program}.1 man/ko/man1/${program}.1.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/man/man1/${program}.1.gz DESTINATION share/man/man1 COMPONENT stations)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/man/ko/man1/${program}.1.gz DESTINATION share/man/ko/man1 COMPONENT stations)
+endforeach()
+
+add_custom_target(zb_package_documents ALL DEPENDS ${zb_gzipped})
 
 foreach(component_package IN ITEMS "stations;${zb_package}" "server;zelvobrivo-server")
   list(GET component_package 0 component)

@@ -2,6 +2,7 @@
 
 
 #include "AliasRegistration.h"
+#include "CheckerSettings.h"
 #include "ConnectionParams.h"
 #include "CreationScript.h"
 #include "DatabaseBackup.h"
@@ -15,6 +16,7 @@
 #include "MealNotice.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
+#include "ProgramFolder.h"
 #include "ProgramUpgrade.h"
 #include "ReportExporter.h"
 #include "ReportPrinter.h"
@@ -104,10 +106,8 @@ Commands::Commands(const QString &programFolder, const QString &alias, QTextStre
 
 int Commands::configureShared(const ServerSettings &server)
 {
-    if (!checkFolder())
-        return Failed;
     QString password;
-    if (!readPassword(&password))
+    if (!readPassword(&password) || !makeFolder())
         return Failed;
 
     const QString comName = server.comNameGiven
@@ -124,12 +124,56 @@ int Commands::configureShared(const ServerSettings &server)
 
 int Commands::configureStandalone()
 {
-    if (!checkFolder())
+    if (!makeFolder())
         return Failed;
     QString error;
     if (!WriteRunMode(m_confFileName, true, &error))
         return fail(QStringLiteral("cannot write %1: %2").arg(m_confFileName, error));
     m_out << "standalone\t" << field(m_confFileName) << '\n';
+    return Done;
+}
+
+bool Commands::checkReader(const ReaderChoice &reader)
+{
+    const QString &model = reader.model;
+    if (model != ReaderModelNone && model != ReaderModelKeyboard && !isSerialModel(model)) {
+        fail(QStringLiteral("알 수 없는 카드 리더 모델입니다: \"%1\". NONE, KBTYPE, MS7120, CR-100, JST1320 중 "
+                            "하나를 지정하십시오.").arg(field(model)));
+        return false;
+    }
+    const QString &port = reader.comPort;
+    if (reader.comPortGiven) {
+        // One line, as the settings file keeps it: no control characters, no blanks around it.
+        static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+        if (port.isEmpty() || port != port.trimmed() || port.contains(control)) {
+            fail(QStringLiteral("카드 리더 포트가 올바르지 않습니다: \"%1\". /dev/ttyUSB0 같은 장치를 지정하십시오.")
+                     .arg(field(port)));
+            return false;
+        }
+    }
+    if (isSerialModel(model) && (!reader.comPortGiven || port == ReaderPortNone)) {
+        fail(QStringLiteral("시리얼 카드 리더 %1에는 포트가 필요합니다: --comport /dev/ttyUSB0 처럼 지정하십시오.").arg(model));
+        return false;
+    }
+    if (!isSerialModel(model) && reader.comPortGiven && port != ReaderPortNone) {
+        fail(QStringLiteral("카드 리더 %1은(는) 포트를 쓰지 않습니다: --comport 없이 지정하십시오.").arg(model));
+        return false;
+    }
+    return true;
+}
+
+int Commands::configureReader(const ReaderChoice &reader)
+{
+    if (!checkReader(reader) || !makeFolder())
+        return Failed;
+    const QString port = isSerialModel(reader.model) ? reader.comPort : ReaderPortNone;
+    IniFile ini(m_confFileName);
+    const QString section = QStringLiteral("READER");
+    ini.writeString(section, QStringLiteral("MODEL"), reader.model);
+    ini.writeString(section, QStringLiteral("COMPORT"), port);
+    if (!ini.save(IniFile::Access::OwnerOnly))
+        return fail(ini.errorString());
+    m_out << "reader\t" << reader.model << '\t' << field(port) << '\t' << field(m_confFileName) << '\n';
     return Done;
 }
 
@@ -570,6 +614,15 @@ int Commands::report(int index, const QDate &first, const QDate &last, const QSt
     if (!written)
         return fail(error);
     return Done;
+}
+
+bool Commands::makeFolder()
+{
+    QString error;
+    if (MakeProgramFolder(m_programFolder, &error))
+        return true;
+    fail(error);
+    return false;
 }
 
 bool Commands::checkFolder()

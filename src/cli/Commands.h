@@ -27,6 +27,15 @@ public:
         bool comNameGiven = false; // otherwise the stored COMNAME is kept
     };
 
+    // The checker station's card reader, [READER] MODEL and COMPORT.
+    struct ReaderChoice
+    {
+        bool given = false;
+        QString model;        // NONE, KBTYPE, MS7120, CR-100 or JST1320
+        QString comPort;      // a serial reader's port: /dev/ttyUSB0, ttyS0 ...
+        bool comPortGiven = false;
+    };
+
     // The meal notice after an accepted check.
     struct NoticeSettings
     {
@@ -42,6 +51,11 @@ public:
     // Shared mode with this server; the password is read from standard input.
     int configureShared(const ServerSettings &server);
     int configureStandalone();
+    // False (with the reason on `err`) when the model is not one of the five or the port does not
+    // fit it: a serial reader needs a port, NONE and KBTYPE open none.
+    bool checkReader(const ReaderChoice &reader);
+    // Writes the reader's model and port (NONE for a reader without one), keeping every other key.
+    int configureReader(const ReaderChoice &reader);
     // Creates the database at the configured host/port:alias, only when the alias is registered
     // in the server's configuration folder ([SITE] FBCONFDIR). The creation password comes from
     // standard input when asked, else from the [SITE] settings.
@@ -89,6 +103,8 @@ private:
     std::function<void(const QString &)> serverLines(bool verbose);
     int verification(DatabaseBackup &backup, const QString &file, bool verbose, bool counts);
     bool checkFolder();
+    // configure sets a program folder up: a missing one is made (ProgramFolder.h).
+    bool makeFolder();
     bool loadServer(TDbInfo &info);
     bool connect(FbConnection &db, TDbInfo *server = nullptr);
     void sendNotice(const QString &serverAddress, const NoticeSettings &notice);

@@ -28,6 +28,11 @@ const char *const UsageText =
     "        the database password is read from standard input\n"
     "  configure --standalone\n"
     "        stand-alone mode: no database\n"
+    "  configure --reader NONE|KBTYPE|MS7120|CR-100|JST1320 [--comport DEVICE]\n"
+    "        the checker station's card reader ([READER] MODEL and COMPORT): KBTYPE a keyboard-type\n"
+    "        (USB) reader, MS7120, CR-100 and JST1320 serial readers on the port DEVICE (such as\n"
+    "        /dev/ttyUSB0), NONE no reader; also together with --server or --standalone.\n"
+    "        configure makes a missing program folder (mode 700) and prints what it wrote\n"
     "  create-db [--password-stdin]\n"
     "        create the database at the configured server address and port; only when its alias is\n"
     "        registered in the server's databases.conf ([SITE] FBCONFDIR);\n"
@@ -86,9 +91,14 @@ const char *const UsageText =
     "  seed-demo\n"
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
+    "  help\n"
+    "        this text (also --help after any command)\n"
+    "\n"
     "Options of every command:\n"
-    "  --dir FOLDER    program folder whose zelvobrivo.conf is used (default: the environment\n"
-    "                  variable ZELVOBRIVO_HOME, else brivoctl's own folder)\n"
+    "  --dir FOLDER    program folder whose zelvobrivo.conf is used. Without it: the folder in the\n"
+    "                  environment variable ZELVOBRIVO_HOME; else, started as the installed\n"
+    "                  /usr/bin/brivoctl, the user's own ${XDG_DATA_HOME:-~/.local/share}/zelvobrivo;\n"
+    "                  else the folder of the brivoctl program file itself\n"
     "  --alias NAME    database alias on the server (default: zelvobrivo; for testing)\n"
     "  --help          this text\n"
     "\n"
@@ -96,12 +106,20 @@ const char *const UsageText =
     "Passwords are read from standard input (one line), never from the command line.\n"
     "Exit status: 0 done, 1 failed or interrupted (SIGTERM, SIGINT), 2 usage error.\n";
 
+// A usage error: the problem and the usage on standard error, status 2.
 int usage(QTextStream &err, const QString &problem = QString())
 {
     if (!problem.isEmpty())
         err << "brivoctl: " << problem << '\n';
     err << UsageText << Qt::flush;
     return Commands::UsageError;
+}
+
+// Asked for: the usage on standard output, status 0.
+int help(QTextStream &out)
+{
+    out << UsageText << Qt::flush;
+    return Commands::Done;
 }
 
 bool isHostName(const QString &text)
@@ -178,8 +196,10 @@ int main(int argc, char *argv[])
     qunsetenv("ISC_PASSWORD");
 
     const QStringList arguments = app->arguments();
-    if (arguments.size() < 2 || arguments.at(1) == QLatin1String("--help"))
+    if (arguments.size() < 2)
         return usage(err);
+    if (arguments.at(1) == QLatin1String("--help") || arguments.at(1) == QLatin1String("help"))
+        return help(out);
     if (arguments.at(1).startsWith(QLatin1Char('-')))
         return usage(err, QStringLiteral("the command comes first"));
     if (!Subcommands.contains(arguments.at(1)))
@@ -198,6 +218,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption comNameOption(QStringLiteral("comname"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption passwordStdinOption(QStringLiteral("password-stdin"));
     const QCommandLineOption standaloneOption(QStringLiteral("standalone"));
+    const QCommandLineOption readerOption(QStringLiteral("reader"), QString(), QStringLiteral("MODEL"));
+    const QCommandLineOption comPortOption(QStringLiteral("comport"), QString(), QStringLiteral("DEVICE"));
     const QCommandLineOption periodOption(QStringLiteral("period"), QString(), QStringLiteral("PERIOD"));
     const QCommandLineOption noNoticeOption(QStringLiteral("no-notice"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
@@ -215,7 +237,8 @@ int main(int argc, char *argv[])
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOptions({dirOption, aliasOption, helpOption});
     if (command == QLatin1String("configure"))
-        parser.addOptions({serverOption, portOption, userOption, comNameOption, passwordStdinOption, standaloneOption});
+        parser.addOptions({serverOption, portOption, userOption, comNameOption, passwordStdinOption, standaloneOption,
+                           readerOption, comPortOption});
     else if (command == QLatin1String("create-db"))
         parser.addOption(passwordStdinOption);
     else if (command == QLatin1String("check"))
@@ -240,7 +263,7 @@ int main(int argc, char *argv[])
     if (!parser.parse(QStringList{arguments.at(0)} + arguments.mid(2)))
         return usage(err, parser.errorText());
     if (parser.isSet(helpOption))
-        return usage(err);
+        return help(out);
 
     if (parser.isSet(dirOption) && parser.value(dirOption).isEmpty())
         return usage(err, QStringLiteral("--dir needs a folder"));
@@ -259,13 +282,32 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("configure")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("configure takes no argument \"%1\"").arg(positional.first()));
+        Commands::ReaderChoice reader;
+        reader.given = parser.isSet(readerOption);
+        reader.model = parser.value(readerOption);
+        reader.comPort = parser.value(comPortOption);
+        reader.comPortGiven = parser.isSet(comPortOption);
+        if (reader.comPortGiven && !reader.given)
+            return usage(err, QStringLiteral("--comport goes with --reader"));
+        // Once the command line is known to be whole: a refused model or port before anything is written.
+        const auto readerRefused = [&commands, &reader] { return reader.given && !commands.checkReader(reader); };
         if (parser.isSet(standaloneOption)) {
             for (const QCommandLineOption &other : {serverOption, portOption, userOption, comNameOption,
                                                     passwordStdinOption}) {
                 if (parser.isSet(other))
                     return usage(err, QStringLiteral("--standalone takes no --%1").arg(other.names().first()));
             }
+            if (readerRefused())
+                return Commands::Failed;
             status = commands.configureStandalone();
+        } else if (reader.given && !parser.isSet(serverOption)) {
+            for (const QCommandLineOption &other : {portOption, userOption, comNameOption, passwordStdinOption}) {
+                if (parser.isSet(other))
+                    return usage(err, QStringLiteral("--%1 goes with --server").arg(other.names().first()));
+            }
+            if (readerRefused())
+                return Commands::Failed;
+            status = Commands::Done;
         } else {
             Commands::ServerSettings server;
             server.host = parser.value(serverOption);
@@ -274,7 +316,7 @@ int main(int argc, char *argv[])
             server.comName = parser.value(comNameOption);
             server.comNameGiven = parser.isSet(comNameOption);
             if (!parser.isSet(serverOption))
-                return usage(err, QStringLiteral("configure needs --server HOST or --standalone"));
+                return usage(err, QStringLiteral("configure needs --server HOST, --standalone or --reader MODEL"));
             if (!isHostName(server.host))
                 return usage(err, QStringLiteral("--server takes a host name or an address"));
             if (!isPort(server.port))
@@ -285,8 +327,12 @@ int main(int argc, char *argv[])
                 return usage(err, QStringLiteral("--comname takes one line of text"));
             if (!parser.isSet(passwordStdinOption))
                 return usage(err, QStringLiteral("configure --server needs --password-stdin"));
+            if (readerRefused())
+                return Commands::Failed;
             status = commands.configureShared(server);
         }
+        if (status == Commands::Done && reader.given)
+            status = commands.configureReader(reader);
     } else if (command == QLatin1String("create-db")) {
         if (!positional.isEmpty())
             return usage(err, QStringLiteral("create-db takes no argument \"%1\"").arg(positional.first()));

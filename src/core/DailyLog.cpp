@@ -1,35 +1,14 @@
 #include "DailyLog.h"
 
+#include "SystemErrorText.h"
 #include "VisitRules.h"
 
 #include <QDir>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// The reason a file could not be opened, in the words the station's users read.
-QString openFailureReason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM: return QStringLiteral("접근 권한이 없습니다.");
-    case ENOENT: return QStringLiteral("경로를 찾을 수 없습니다.");
-    case ENOTDIR: return QStringLiteral("경로의 일부가 폴더가 아닙니다.");
-    case EISDIR: return QStringLiteral("같은 이름의 폴더가 있습니다.");
-    case ENOSPC: return QStringLiteral("디스크 공간이 부족합니다.");
-    case EDQUOT: return QStringLiteral("디스크 사용 한도를 넘었습니다.");
-    case EROFS: return QStringLiteral("읽기 전용 저장 장치입니다.");
-    case EMFILE:
-    case ENFILE: return QStringLiteral("열린 파일이 너무 많습니다.");
-    case ENAMETOOLONG: return QStringLiteral("경로가 너무 깁니다.");
-    case EIO: return QStringLiteral("입출력 오류가 발생했습니다.");
-    default: return QStringLiteral("시스템 오류 %1").arg(error);
-    }
-}
-
-} // namespace
 
 DailyLog::~DailyLog()
 {
@@ -41,14 +20,22 @@ bool DailyLog::open(const QString &programFolder, const QDate &startDate)
     close();
     const QDir folder(QDir(programFolder).filePath(QStringLiteral("Log")));
     m_path = folder.filePath(CardLogFileName(startDate));
-    if (!folder.mkpath(QStringLiteral("."))) {
-        m_error = QStringLiteral("로그 폴더를 만들 수 없습니다.\n%1").arg(QDir::toNativeSeparators(folder.path()));
+    // The log holds card numbers: a new folder is its owner's only, a new file too. An existing
+    // folder or file keeps the mode it was given.
+    if (::mkdir(QFile::encodeName(folder.path()).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        const int reason = errno;
+        m_error = QStringLiteral("로그 폴더를 만들 수 없습니다.\n%1\n%2")
+                      .arg(QDir::toNativeSeparators(folder.path()), SystemErrorText(reason));
         return false;
     }
-    m_file = std::fopen(QFile::encodeName(m_path).constData(), "ab");
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    m_file = fd >= 0 ? ::fdopen(fd, "ab") : nullptr;
     if (!m_file) {
         const int reason = errno;
-        m_error = QStringLiteral("로그 파일을 열 수 없습니다.\n%1\n%2").arg(QDir::toNativeSeparators(m_path), openFailureReason(reason));
+        if (fd >= 0)
+            ::close(fd);
+        m_error = QStringLiteral("로그 파일을 열 수 없습니다.\n%1\n%2").arg(QDir::toNativeSeparators(m_path), SystemErrorText(reason));
         return false;
     }
     m_error.clear();

@@ -5,6 +5,7 @@
 #include "FbError.h"
 #include "FirebirdAliases.h"
 #include "IniFile.h"
+#include "ProgramFolder.h"
 #include "RunMode.h"
 #include "SingleInstanceGuard.h"
 #include "SiteSettings.h"
@@ -18,6 +19,7 @@ TDm *Dm = nullptr;
 
 namespace {
 const QString RunModeQuestion = QStringLiteral("프로그램을 단독(1대)으로 사용하시겠습니까? ");
+const QString StartErrorCaption = QStringLiteral("프로그램 시작 오류");
 }
 
 TDm::TDm(const QString &programFolder, TDmUserInterface &ui, Options options)
@@ -35,10 +37,23 @@ TDm::~TDm()
 
 bool TDm::load()
 {
+    // The settings, the logs and (without a runtime folder) the single-instance lock live in the
+    // program folder, so it is made first when --dir, ZELVOBRIVO_HOME or the launcher names a new one.
+    QString error;
+    if (!MakeProgramFolder(m_programFolder, &error)) {
+        endWithStartError(error);
+        return false;
+    }
     m_guard = std::make_unique<SingleInstanceGuard>(m_options.applicationTitle, m_programFolder);
     if (!m_options.lockFolder.isEmpty())
         m_guard->setLockFolder(m_options.lockFolder);
     if (!m_guard->tryAcquire()) {
+        // Only a lock held by a live instance means "already running"; a lock that could not be
+        // made says why.
+        if (!m_guard->errorString().isEmpty()) {
+            endWithStartError(m_guard->errorString());
+            return false;
+        }
         m_ui.showMessage(TDmUserInterface::Icon::Error, QStringLiteral("중복 실행 알림"),
                          QStringLiteral("프로그램이 이미 실행 중입니다.\r\n종료 합니다."));
         end();
@@ -46,6 +61,14 @@ bool TDm::load()
     }
     DataModuleCreate();
     return !m_ending;
+}
+
+void TDm::endWithStartError(const QString &text)
+{
+    m_ui.showMessage(TDmUserInterface::Icon::Error, StartErrorCaption,
+                     QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))
+                         + QStringLiteral("\r\n\r\n프로그램을 종료합니다."));
+    end();
 }
 
 void TDm::DataModuleCreate()

@@ -39,7 +39,9 @@ public:
     TDm(const TDm &) = delete;
     TDm &operator=(const TDm &) = delete;
 
-    // The single-instance guard, then DataModuleCreate. False when the program must end.
+    // Makes the program folder when it is missing, takes the single-instance guard, then
+    // DataModuleCreate. False when the program must end; a folder or lock that cannot be made is
+    // reported with its own reason, only a running instance as "already running".
     bool load();
 
     void DataModuleCreate();
@@ -81,6 +83,8 @@ public:
     void end();
 
 private:
+    // The "프로그램 시작 오류" box with the reason, then the end of the program.
+    void endWithStartError(const QString &text);
     // At start-up, on the server computer: creates the database when the file its alias names
     // does not exist.
     void createDatabaseWhenMissing();

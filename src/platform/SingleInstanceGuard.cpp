@@ -1,13 +1,18 @@
 #include "SingleInstanceGuard.h"
 
+#include "SystemErrorText.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QTimer>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,18 +108,30 @@ bool SingleInstanceGuard::tryAcquire()
         return true;
     }
 
-    switch (lock->error()) {
-    case QLockFile::LockFailedError:
+    if (lock->error() == QLockFile::LockFailedError)
         requestActivation();
-        break;
-    case QLockFile::PermissionError:
-        m_errorString = QStringLiteral("잠금 파일을 만들 권한이 없습니다: %1").arg(QDir::toNativeSeparators(lockFilePath()));
-        break;
-    default:
-        m_errorString = QStringLiteral("잠금 파일을 만들 수 없습니다: %1").arg(QDir::toNativeSeparators(lockFilePath()));
-        break;
-    }
+    else
+        m_errorString = lockFailureText();
     return false;
+}
+
+// QLockFile tells only "no permission" or "unknown"; the lock folder itself says why.
+QString SingleInstanceGuard::lockFailureText() const
+{
+    const QByteArray folder = QFile::encodeName(m_lockFolder);
+    struct stat status {};
+    int reason = 0;
+    if (::stat(folder.constData(), &status) != 0)
+        reason = errno;
+    else if (!S_ISDIR(status.st_mode))
+        reason = ENOTDIR;
+    else if (::access(folder.constData(), W_OK | X_OK) != 0)
+        reason = errno;
+    QString text = QStringLiteral("중복 실행을 막는 잠금 파일을 만들 수 없습니다.\n%1")
+                       .arg(QDir::toNativeSeparators(lockFilePath()));
+    if (reason != 0)
+        text += QLatin1Char('\n') + SystemErrorText(reason);
+    return text;
 }
 
 void SingleInstanceGuard::startServer()

@@ -43,8 +43,9 @@ public:
 
     bool isPrimary() const { return m_primary; }
 
-    // Why the last tryAcquire() could not create the lock; empty when it succeeded or
-    // failed only because another instance is running.
+    // Why the last tryAcquire() could not create the lock, in Korean, naming the lock file and
+    // the reason (the lock folder missing, not a folder, not writable ...); empty when it
+    // succeeded or failed only because another instance is running.
     QString errorString() const { return m_errorString; }
 
     // Full path of the lock file and name of the local server for the current settings.
@@ -60,6 +61,7 @@ private:
     void acceptConnections();
     void readRequest(QLocalSocket *socket);
     void requestActivation() const;
+    QString lockFailureText() const;
     void release();
 
     QString m_applicationTitle;

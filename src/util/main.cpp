@@ -16,6 +16,12 @@ int main(int argc, char **argv)
     TMainForm::Options options;
     options.programFolder = ProgramFolder(QApplication::arguments(), QApplication::applicationDirPath(),
                                           &options.arguments);
+    // Downloads and the account-control values are kept there: a new folder is made first.
+    QString folderError;
+    if (!MakeProgramFolder(options.programFolder, &folderError)) {
+        QMessageBox::critical(nullptr, TMainForm::ApplicationTitle, folderError);
+        return 1;
+    }
     TMainForm window(options);
     window.show();
     // Defaults stand in for a settings file that could not be read; the user learns why.

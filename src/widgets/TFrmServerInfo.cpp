@@ -1,6 +1,7 @@
 #include "TFrmServerInfo.h"
 
 #include "DbInfo.h"
+#include "FirebirdAliases.h"
 #include "IniFile.h"
 #include "NetworkLookup.h"
 #include "SiteSettings.h"
@@ -21,6 +22,9 @@
 #include <QRegularExpressionValidator>
 
 namespace {
+
+// The database alias the utility registers with this computer's Firebird server.
+const QString DatabaseAlias = QStringLiteral("zelvobrivo");
 
 QLineEdit *lineEdit(QWidget *parent, const char *name)
 {
@@ -50,7 +54,7 @@ TFrmServerInfo::TFrmServerInfo(const QString &confFileName, QWidget *parent)
         QString utility = QDir(folder).filePath(QStringLiteral("ZelvoUtil"));
         if (!QFileInfo(utility).isFile())
             utility = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZelvoUtil"));
-        QProcess::startDetached(utility, {QStringLiteral(":zelvobrivo")}, folder);
+        QProcess::startDetached(utility, {QLatin1Char(':') + DatabaseAlias}, folder);
     };
 
     setObjectName(QStringLiteral("FrmServerInfo"));
@@ -158,12 +162,13 @@ void TFrmServerInfo::btnSaveClick()
 
     // This computer's own address (any of its interfaces', or a name for one) hands over to
     // the utility; a replaced provider (tests) names the one address this computer has. The
-    // tick is looked at first: then no name needs looking up.
+    // tick is looked at first: then no name needs looking up. A server whose alias file already
+    // names the alias (the server package registers it) needs no utility.
     const auto thisComputer = [this] {
         return m_localAddress ? isThisComputer(edtIp->text(), {QHostAddress(m_localAddress())})
                               : isThisComputer(edtIp->text());
     };
-    if (checkServer->isChecked() || thisComputer())
+    if ((checkServer->isChecked() || thisComputer()) && !aliasRegistered())
         StartUtilityForAlias();
 
     QString error;
@@ -174,6 +179,12 @@ void TFrmServerInfo::btnSaveClick()
         return;
     }
     accept();
+}
+
+// Read as the database creation reads it: the alias file of [SITE] FBCONFDIR.
+bool TFrmServerInfo::aliasRegistered() const
+{
+    return FirebirdAliases(SiteSettings::read(m_confFileName).firebirdConfigDir).contains(DatabaseAlias);
 }
 
 void TFrmServerInfo::StartUtilityForAlias()

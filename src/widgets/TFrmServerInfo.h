@@ -10,7 +10,8 @@ class QPushButton;
 
 // Where the database server is: computer name, address, user, password and port, saved into
 // section DBMS of the settings file. Saving this computer as the server also starts the utility
-// so that it registers the database alias with the local server.
+// so that it registers the database alias with the local server, unless this computer's alias
+// file ([SITE] FBCONFDIR) already names the alias.
 class TFrmServerInfo : public QDialog
 {
     Q_OBJECT
@@ -43,6 +44,7 @@ private slots:
 
 private:
     void FormCreate();
+    bool aliasRegistered() const;
     void StartUtilityForAlias();
     void inform(const QString &text);
 

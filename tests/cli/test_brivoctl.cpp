@@ -112,8 +112,6 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         const auto row = [](const char *name, const QStringList &arguments) { QTest::newRow(name) << arguments; };
         row("no command", {});
-        row("help", {"--help"});
-        row("help of a command", {"check", "1", "--help"});
         row("unknown command", {"frobnicate"});
         row("unknown option", {"check", "1", "--frob"});
         row("password on the command line", {"configure", "--server", "h", "--password", "x"});
@@ -123,6 +121,9 @@ private slots:
         row("port out of range", {"configure", "--server", "h", "--port", "70000", "--password-stdin"});
         row("port not a number", {"configure", "--server", "h", "--port", "30x", "--password-stdin"});
         row("standalone with a server", {"configure", "--standalone", "--server", "h"});
+        row("port without reader", {"configure", "--comport", "/dev/ttyS0"});
+        row("reader with a server option but no server", {"configure", "--reader", "KBTYPE", "--port", "3051"});
+        row("reader without a model", {"configure", "--reader"});
         row("check without card", {"check"});
         row("check with two cards", {"check", "1", "2"});
         row("unknown period", {"check", "1", "--period", "supper"});
@@ -155,6 +156,133 @@ private slots:
         QVERIFY2(run.err.contains(QStringLiteral("Usage: brivoctl")), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
         QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // Asked for, the usage goes to standard output with status 0, and it names the program-folder
+    // rule as it is.
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("help") << QStringList{"help"};
+        QTest::newRow("help of a command") << QStringList{"check", "1", "--help"};
+        QTest::newRow("help of configure --reader") << QStringList{"configure", "--reader", "KBTYPE", "--help"};
+    }
+
+    void help()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        const Run run = brivoctl(arguments + QStringList{"--dir", dir.path() + "/station"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QVERIFY(run.out.startsWith(QStringLiteral("Usage: brivoctl COMMAND [OPTIONS]\n")));
+        for (const char *named : {"--dir FOLDER", "ZELVOBRIVO_HOME", "/usr/bin/brivoctl",
+                                  "${XDG_DATA_HOME:-~/.local/share}/zelvobrivo", "the folder of the brivoctl program file",
+                                  "configure --reader NONE|KBTYPE|MS7120|CR-100|JST1320 [--comport DEVICE]"})
+            QVERIFY2(run.out.simplified().contains(QString::fromUtf8(named)), named);
+        QVERIFY(!QFileInfo::exists(dir.path() + "/station"));
+    }
+
+    // configure sets a new program folder up: made private, the settings in it private too.
+    void configureMakesAMissingFolder_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("shared") << QStringList{"configure", "--server", "10.0.0.5", "--password-stdin"} << QByteArray("pw\n");
+        QTest::newRow("stand-alone") << QStringList{"configure", "--standalone"} << QByteArray();
+        QTest::newRow("reader") << QStringList{"configure", "--reader", "KBTYPE"} << QByteArray();
+    }
+
+    void configureMakesAMissingFolder()
+    {
+        QFETCH(QStringList, command);
+        QFETCH(QByteArray, input);
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("home/kiosk/.local/share/zelvobrivo"));
+        const Run run = brivoctl(command + QStringList{"--dir", folder}, input);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(fileMode(folder), 0700);
+        QCOMPARE(fileMode(folder + QStringLiteral("/zelvobrivo.conf")), 0600);
+    }
+
+    // The station's reader: the five models, a port only for the serial ones; a refused value
+    // exits 1 with a Korean message and leaves the settings as they were.
+    void configureReader_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected"); // "MODEL COMPORT" written, or the message
+        QTest::newRow("keyboard type") << QStringList{"--reader", "KBTYPE"} << 0 << "KBTYPE NONE";
+        QTest::newRow("keyboard type, port NONE") << QStringList{"--reader", "KBTYPE", "--comport", "NONE"} << 0 << "KBTYPE NONE";
+        QTest::newRow("no reader") << QStringList{"--reader", "NONE"} << 0 << "NONE NONE";
+        QTest::newRow("serial on a device") << QStringList{"--reader", "MS7120", "--comport", "/dev/ttyUSB0"} << 0
+                                            << "MS7120 /dev/ttyUSB0";
+        QTest::newRow("serial on a port name") << QStringList{"--reader", "CR-100", "--comport", "ttyS0"} << 0 << "CR-100 ttyS0";
+        QTest::newRow("JST1320") << QStringList{"--reader", "JST1320", "--comport", "/dev/serial/by-id/usb-reader-if00"}
+                                 << 0 << "JST1320 /dev/serial/by-id/usb-reader-if00";
+        QTest::newRow("unknown model") << QStringList{"--reader", "RF-200"} << 1
+                                       << "알 수 없는 카드 리더 모델입니다: \"RF-200\". NONE, KBTYPE, MS7120, CR-100, JST1320 중 하나를 지정하십시오.";
+        QTest::newRow("model in lower case") << QStringList{"--reader", "kbtype"} << 1 << "알 수 없는 카드 리더 모델입니다";
+        QTest::newRow("serial without a port") << QStringList{"--reader", "JST1320"} << 1
+                                               << "시리얼 카드 리더 JST1320에는 포트가 필요합니다";
+        QTest::newRow("serial on port NONE") << QStringList{"--reader", "MS7120", "--comport", "NONE"} << 1
+                                             << "시리얼 카드 리더 MS7120에는 포트가 필요합니다";
+        QTest::newRow("keyboard type with a port") << QStringList{"--reader", "KBTYPE", "--comport", "/dev/ttyS0"} << 1
+                                                   << "카드 리더 KBTYPE은(는) 포트를 쓰지 않습니다";
+        QTest::newRow("port with a line break") << QStringList{"--reader", "MS7120", "--comport", "/dev/ttyS0\n[DBMS]"} << 1
+                                                << "카드 리더 포트가 올바르지 않습니다";
+        QTest::newRow("empty port") << QStringList{"--reader", "MS7120", "--comport", ""} << 1
+                                    << "카드 리더 포트가 올바르지 않습니다";
+    }
+
+    void configureReader()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
+        const QByteArray before = "[APP]\r\nTYPE=0\r\n[READER]\r\nMODEL=CR-100\r\nCOMPORT=ttyS1\r\nLEFT=3\r\n";
+        writeFile(conf, before);
+
+        const Run run = brivoctl(QStringList{"configure", "--dir", dir.path()} + options);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode != 0) {
+            QVERIFY2(run.err.startsWith(QStringLiteral("brivoctl: ") + expected), qPrintable(run.err));
+            QVERIFY(run.out.isEmpty());
+            QCOMPARE(fileContents(conf), before);
+            return;
+        }
+        const IniFile ini(conf);
+        QCOMPARE(ini.readString("READER", "MODEL") + u' ' + ini.readString("READER", "COMPORT"), expected);
+        QCOMPARE(ini.readString("READER", "LEFT"), QStringLiteral("3"));
+        QCOMPARE(ini.readString("APP", "TYPE"), QStringLiteral("0"));
+        QCOMPARE(run.out, QStringLiteral("reader\t%1\t%2\n").arg(expected.replace(u' ', u'\t'), conf));
+        QCOMPARE(fileMode(conf), 0600);
+    }
+
+    // With the server in one command: both written, or (a refused reader) nothing, before the
+    // password is even read.
+    void configureServerAndReader()
+    {
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
+        Run run = brivoctl({"configure", "--server", "10.0.0.5", "--password-stdin", "--reader", "KB", "--dir", dir.path()}, "pw\n");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(!QFile::exists(conf));
+
+        run = brivoctl({"configure", "--server", "10.0.0.5", "--password-stdin", "--reader", "KBTYPE", "--dir", dir.path()}, "pw\n");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("shared\t%1\nreader\tKBTYPE\tNONE\t%1\n").arg(conf));
+        const IniFile ini(conf);
+        QCOMPARE(ini.readString("DBMS", "IP"), QStringLiteral("10.0.0.5"));
+        QCOMPARE(ini.readString("READER", "MODEL"), QStringLiteral("KBTYPE"));
+
+        run = brivoctl({"configure", "--standalone", "--reader", "NONE", "--dir", dir.path()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(IniFile(conf).readString("APP", "TYPE"), QStringLiteral("1"));
+        QCOMPARE(IniFile(conf).readString("READER", "MODEL"), QStringLiteral("NONE"));
     }
 
     void configureShared_data()
@@ -305,8 +433,9 @@ private slots:
         QTest::addColumn<QString>("folder"); // relative to a scratch folder
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("message");
-        QTest::newRow("folder missing") << QString("missing") << QByteArray("pw\n") << QString("does not exist");
-        QTest::newRow("folder is a file") << QString("file") << QByteArray("pw\n") << QString("does not exist");
+        QTest::newRow("folder is a file") << QString("file") << QByteArray("pw\n") << QString("같은 이름의 파일이 있습니다.");
+        QTest::newRow("folder below a file") << QString("file/station") << QByteArray("pw\n")
+                                             << QString("경로의 일부가 폴더가 아닙니다.");
         QTest::newRow("settings file is a folder") << QString("confdir") << QByteArray("pw\n") << QString("zelvobrivo.conf");
         QTest::newRow("no password") << QString(".") << QByteArray() << QString("no password");
         QTest::newRow("empty password") << QString(".") << QByteArray("\n") << QString("no password");

@@ -10,6 +10,7 @@
 #include "TDm.h"
 #include "TDmUserInterface.h"
 #include "TestDatabase.h"
+#include "TestFiles.h"
 #include "TestServer.h"
 
 #include <QDateTime>
@@ -359,6 +360,66 @@ private slots:
                                           QStringLiteral("quit")}));
         QVERIFY(dm.isEnding());
         QVERIFY(dm.pFibErrorHandlerFIBErrorEvent(FbError(QStringLiteral("ordinary"))));
+    }
+
+    // A station started as the guide says on a new kiosk account: --dir names a folder that does
+    // not exist yet, and without a runtime folder the lock lives in it.
+    void missingProgramFolderIsMadeAndStarts()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString folder = m_folder->filePath(QStringLiteral("home/kiosk/.local/share/zelvobrivo"));
+        ScriptedUser user;
+        user.answerYes = true;
+        TDm::Options startOptions = options();
+        startOptions.lockFolder.clear();
+        TDm dm(folder, user, startOptions);
+        const bool loaded = dm.load();
+        if (!runtime.isNull())
+            qputenv("XDG_RUNTIME_DIR", runtime);
+
+        QVERIFY2(loaded, qPrintable(user.calls.join(u'\n')));
+        QCOMPARE(user.calls, QStringList{QStringLiteral("ask: 프로그램을 단독(1대)으로 사용하시겠습니까? ")});
+        QCOMPARE(fileMode(folder), 0700);
+        QCOMPARE(ReadRunMode(dm.ConfFileName()), 1);
+        QCOMPARE(QFileInfo(dm.instanceGuard()->lockFilePath()).absolutePath(), folder);
+    }
+
+    // A program folder or a lock that cannot be made ends the program with its own reason, never
+    // with "already running".
+    void startErrors_data()
+    {
+        QTest::addColumn<QString>("programFolder"); // below the test's folder, which holds the file "file"
+        QTest::addColumn<QString>("lockFolder");    // below the test's lock folder; empty: the usual one
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file in the program folder's place")
+            << "file" << "" << "프로그램 폴더를 만들 수 없습니다." << "같은 이름의 파일이 있습니다.";
+        QTest::newRow("program folder below a file")
+            << "file/station" << "" << "프로그램 폴더를 만들 수 없습니다." << "경로의 일부가 폴더가 아닙니다.";
+        QTest::newRow("lock folder missing")
+            << "station" << "missing" << "중복 실행을 막는 잠금 파일을 만들 수 없습니다." << "경로를 찾을 수 없습니다.";
+    }
+
+    void startErrors()
+    {
+        QFETCH(QString, programFolder);
+        QFETCH(QString, lockFolder);
+        QFETCH(QString, firstLine);
+        QFETCH(QString, reason);
+        QVERIFY(writeTestFile(m_folder->filePath(QStringLiteral("file")), "x"));
+        TDm::Options startOptions = options();
+        if (!lockFolder.isEmpty())
+            startOptions.lockFolder = m_locks.filePath(lockFolder);
+        ScriptedUser user;
+        TDm dm(m_folder->filePath(programFolder), user, startOptions);
+        QVERIFY(!dm.load());
+        const QString named = dm.instanceGuard() ? dm.instanceGuard()->lockFilePath()
+                                                 : QDir::cleanPath(m_folder->filePath(programFolder));
+        QCOMPARE(user.calls, QStringList({QStringLiteral("error [프로그램 시작 오류] %1\r\n%2\r\n%3\r\n\r\n프로그램을 종료합니다.")
+                                              .arg(firstLine, named, reason),
+                                          QStringLiteral("quit")}));
+        QVERIFY(dm.isEnding());
     }
 
     void secondInstanceEndsAndCallsTheFirst()

@@ -186,7 +186,13 @@ private "$sandbox/etc/zelvobrivo/zelvobrivo.conf" "the server's settings"
 { tr -d '\r' <"$sandbox/etc/zelvobrivo/zelvobrivo.conf"; } 2>/dev/null | grep -q -x 'IP=127.0.0.1' ||
     fail "the server's settings do not name the server 127.0.0.1"
 [ "$(stat -c %a "$sandbox/etc/zelvobrivo" 2>/dev/null)" = 700 ] || fail "/etc/zelvobrivo is not mode 700"
-private "$sandbox/home/.local/share/zelvobrivo/zelvobrivo.conf" "the station's settings"
+station="$sandbox/home/.local/share/zelvobrivo"
+private "$station/zelvobrivo.conf" "the station's settings"
+[ "$(stat -c %a "$station" 2>/dev/null)" = 700 ] || fail "the station's folder is not mode 700"
+for line in IP=192.168.0.10 MODEL=KBTYPE COMPORT=NONE; do
+    { tr -d '\r' <"$station/zelvobrivo.conf"; } 2>/dev/null | grep -q -x "$line" ||
+        fail "the station's settings do not hold $line"
+done
 [ "$(stat -c '%U %a' "$sandbox/backups" 2>/dev/null)" = "firebird 750" ] ||
     fail "the backup folder does not belong to the firebird user with mode 750"
 private "$sandbox/home/zelvobrivo-update-key.pem" "the signing key"
@@ -204,10 +210,24 @@ else
     copy="$work/fbconf"
     mkdir -p "$copy"
     cp "$fbconf"/*.conf "$copy/"
+    # After each block the alias is what the guide's commands so far leave: the file of the last
+    # registration, or nothing after the removal of its line.
+    expected=""
+    aliasLines() { grep -i -E '^[[:space:]]*zelvobrivo[[:space:]]*=' "$copy/databases.conf"; }
     for block in "$en"/*.sh; do
         [ "$(kindOf "$block")" = firebird-conf ] || continue
         runBlock "$block" "$(where "$block" guide.en.md)" \
             unshare -r -m sh -c 'mount --bind "$0" /etc/firebird/3.0 && exec "$@"' "$copy"
+        while IFS= read -r line; do
+            case "$line" in
+                *"register-alias zelvobrivo "*)
+                    file=${line##*register-alias zelvobrivo }
+                    expected="zelvobrivo = ${file%% *}" ;;
+                *zelvobrivo*databases.conf*) expected="" ;;
+            esac
+        done < <(commandsOf "$block")
+        [ "$(aliasLines)" = "$expected" ] ||
+            fail "$(where "$block" guide.en.md): databases.conf holds \"$(aliasLines)\" for the alias, not \"$expected\""
     done
     # Only RemoteBindAddress changed, to all interfaces.
     [ "$(grep -c -E '^[[:space:]]*RemoteBindAddress[[:space:]]*=' "$copy/firebird.conf")" = 1 ] &&
@@ -215,11 +235,7 @@ else
         fail "firebird.conf: the server does not listen on all interfaces (RemoteBindAddress)"
     [ "$(diff "$fbconf/firebird.conf" "$copy/firebird.conf" | grep -c '^>')" = 1 ] ||
         fail "firebird.conf: more than the RemoteBindAddress line changed"
-    # The alias names the file of the last registration; every other line is kept.
-    last=$(cat "$en"/*.sh | grep -o -E 'register-alias zelvobrivo [^[:space:]]+' | tail -1)
-    aliasLines=$(grep -i -E '^[[:space:]]*zelvobrivo[[:space:]]*=' "$copy/databases.conf")
-    [ "$aliasLines" = "zelvobrivo = ${last##* }" ] ||
-        fail "databases.conf: the alias zelvobrivo is \"$aliasLines\", not \"zelvobrivo = ${last##* }\""
+    # Every line other than the alias is kept.
     others() { grep -v -i -E '^[[:space:]]*zelvobrivo[[:space:]]*=' "$1"; }
     diff -q <(others "$fbconf/databases.conf") <(others "$copy/databases.conf") >/dev/null ||
         fail "databases.conf: lines other than the alias changed"

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <unistd.h>
 
 // The other instances are this test binary started again in a child mode (see main).
 namespace {
@@ -96,7 +97,8 @@ private slots:
     void secondStart();
     void releasedOnDestruction();
     void heldByLiveProcessThenStaleAfterKill();
-    void unwritableFolder();
+    void lockFailures_data();
+    void lockFailures();
     void oneInstancePerProgramFolderWhateverTmpdirSays();
 };
 
@@ -246,16 +248,37 @@ void TestSingleInstance::heldByLiveProcessThenStaleAfterKill()
     QTRY_COMPARE(activations.count(), 1);
 }
 
-void TestSingleInstance::unwritableFolder()
+// A lock that cannot be made says why in Korean (the caller shows it instead of "already running").
+void TestSingleInstance::lockFailures_data()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
+    QTest::addColumn<QString>("lockFolder"); // below a scratch folder holding the file "file"
+    QTest::addColumn<QString>("reason");     // empty: no reason line
+    QTest::newRow("folder missing") << "missing" << "경로를 찾을 수 없습니다.";
+    QTest::newRow("a file, not a folder") << "file" << "경로의 일부가 폴더가 아닙니다.";
+    QTest::newRow("below a file") << "file/run" << "경로의 일부가 폴더가 아닙니다.";
+    QTest::newRow("folder not writable") << "locked" << "접근 권한이 없습니다.";
+}
+
+void TestSingleInstance::lockFailures()
+{
+    QFETCH(QString, lockFolder);
+    QFETCH(QString, reason);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QFile file(scratch.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("locked")));
+    QVERIFY(QFile::setPermissions(scratch.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (lockFolder == QLatin1String("locked") && ::geteuid() == 0)
+        QSKIP("root writes into any folder");
 
     SingleInstanceGuard guard(kAdminTitle);
-    guard.setLockFolder(folder.filePath(QStringLiteral("missing")));
+    guard.setLockFolder(scratch.filePath(lockFolder));
     QVERIFY(!guard.tryAcquire());
     QVERIFY(!guard.isPrimary());
-    QVERIFY(!guard.errorString().isEmpty());
+    QCOMPARE(guard.errorString().split(u'\n'),
+             QStringList({QStringLiteral("중복 실행을 막는 잠금 파일을 만들 수 없습니다."), guard.lockFilePath(), reason}));
 }
 
 // A second station on the same program folder is refused even with another TMPDIR; a station in

@@ -1,10 +1,16 @@
 // The utility's start modes from its first argument, its program folder, the database dialog's
 // folder and the account-control menu items.
 #include "ProgramFolder.h"
+#include "TestFiles.h"
 #include "UpdateNames.h"
 #include "UtilityStartMode.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using Mode = UtilityStartMode::Mode;
 Q_DECLARE_METATYPE(UtilityStartMode::Mode)
@@ -144,6 +150,25 @@ private slots:
         const UacMenuEnabling enabling = UacMenuEnablingFor(major, uacOn);
         QTEST(enabling.turnOn, "turnOn");
         QTEST(enabling.turnOff, "turnOff");
+    }
+
+    // The program itself, started with a --dir folder that does not exist yet: it makes the
+    // folder (private) and runs until it is told to end.
+    void startsInAMissingFolder()
+    {
+        QTemporaryDir scratch;
+        const QString folder = scratch.filePath(QStringLiteral("home/office/.local/share/zelvobrivo"));
+        QProcess utility;
+        utility.setProcessChannelMode(QProcess::ForwardedChannels);
+        utility.start(QStringLiteral(ZELVOUTIL_PATH), {QStringLiteral("--dir"), folder});
+        QVERIFY(utility.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder).isDir() || utility.state() == QProcess::NotRunning, 30000);
+        QVERIFY(utility.state() == QProcess::Running);
+        QCOMPARE(fileMode(folder), 0700);
+        ::kill(pid_t(utility.processId()), SIGTERM);
+        QVERIFY(utility.waitForFinished(30000));
+        QCOMPARE(utility.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(utility.exitCode(), 0);
     }
 };
 

@@ -98,22 +98,41 @@ private slots:
         QCOMPARE(d->edtPortNo->text(), QStringLiteral("3050"));
     }
 
+    // The utility registers the alias, so it is started only on the server and only while this
+    // computer's alias file ([SITE] FBCONFDIR, here a private folder) does not name the alias yet.
     void savingWritesTheSectionAndStartsTheUtilityOnTheServer_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("serverTicked");
+        QTest::addColumn<QByteArray>("aliasFile"); // databases.conf of the private folder; null: none
         QTest::addColumn<int>("starts");
-        QTest::newRow("another computer") << "192.0.2.1" << false << 0;
-        QTest::newRow("this computer's address") << "192.0.2.7" << false << 1;
-        QTest::newRow("another form of it") << " 192.0.2.7" << false << 0;
-        QTest::newRow("server ticked") << "server-pc" << true << 1;
+        const QByteArray other = "employee = /var/lib/firebird/3.0/data/employee.fdb\n";
+        const QByteArray registered = other + "ZelvoBrivo = /var/lib/zelvobrivo/DATA_ZELVOBRIVO.FDB\n";
+        QTest::newRow("another computer") << "192.0.2.1" << false << QByteArray() << 0;
+        QTest::newRow("this computer's address") << "192.0.2.7" << false << other << 1;
+        QTest::newRow("another form of it") << " 192.0.2.7" << false << other << 0;
+        QTest::newRow("server ticked") << "server-pc" << true << other << 1;
+        QTest::newRow("no alias file") << "192.0.2.7" << false << QByteArray() << 1;
+        QTest::newRow("alias registered") << "192.0.2.7" << false << registered << 0;
+        QTest::newRow("alias registered, server ticked") << "server-pc" << true << registered << 0;
+        QTest::newRow("only a commented alias")
+            << "192.0.2.7" << false << other + "# zelvobrivo = /var/lib/zelvobrivo/DATA_ZELVOBRIVO.FDB\n" << 1;
+        QTest::newRow("another computer, alias registered") << "192.0.2.1" << false << registered << 0;
     }
 
     void savingWritesTheSectionAndStartsTheUtilityOnTheServer()
     {
         QFETCH(QString, address);
         QFETCH(bool, serverTicked);
+        QFETCH(QByteArray, aliasFile);
         QFETCH(int, starts);
+        QTemporaryDir firebird;
+        if (!aliasFile.isNull()) {
+            QFile file(firebird.filePath(QStringLiteral("databases.conf")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(aliasFile);
+        }
+        QVERIFY(IniFile::writeValue(conf(), QStringLiteral("SITE"), QStringLiteral("FBCONFDIR"), firebird.path()));
         QVERIFY(IniFile::writeValue(conf(), QStringLiteral("APP"), QStringLiteral("TYPE"), QStringLiteral("0")));
         Probe probe;
         auto d = dialog(probe);
