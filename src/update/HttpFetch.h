@@ -10,8 +10,10 @@
 #include <functional>
 
 // Plain HTTP(S) GET, the way the programs fetch updates: user agent "Mozilla/3.0 (compatible; Indy
-// Library)", accept header "text/html, */*". The body is handed on in pieces as it arrives, so
-// memory stays flat whatever the server sends. A transfer ends when more than limits.maxBytes
+// Library)", accept header "text/html, */*"; HTTP/1.1 with chunked bodies, up to five redirections
+// (never from https to http), certificates checked against the system's. The body is handed on in
+// pieces as it arrives and the connection is read no faster than they are taken, so memory stays
+// flat whatever the server sends. A transfer ends when more than limits.maxBytes
 // arrive (or are announced), when no byte comes for limits.stallTimeoutMs, when the whole takes
 // longer than limits.deadlineMs, and within a fraction of a second of `cancel` (also when the
 // application's loops are told to exit). Runs a local event loop until the transfer ends, so it

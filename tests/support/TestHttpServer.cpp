@@ -23,6 +23,8 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -144,8 +146,12 @@ void TestHttpServer::run()
             const qint64 size = response.generatedSize >= 0 ? response.generatedSize : response.body.size();
             QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
                 + "\r\nContent-Type: application/octet-stream\r\n";
-            if (response.announceLength)
+            if (response.chunked)
+                answer += "Transfer-Encoding: chunked\r\n";
+            else if (response.announceLength)
                 answer += "Content-Length: " + QByteArray::number(size) + "\r\n";
+            if (!response.location.isEmpty())
+                answer += "Location: " + response.location + "\r\n";
             answer += "Connection: close\r\n\r\n";
             if (sendAll(client, answer.constData(), answer.size()) && !sendBody(client, response)) {
                 ::close(client);
@@ -190,7 +196,24 @@ bool TestHttpServer::sendBody(int client, const Response &response)
         }
         return true;
     }
-    if (response.generatedSize < 0) {
+    if (response.chunked) {
+        // Chunks of growing sizes, with an extension on one of them, then the end and a trailer.
+        qint64 at = 0;
+        for (qint64 chunk = 1; at < bodyBytes; chunk = qMin<qint64>(chunk * 3, 40000)) {
+            const qint64 count = qMin(chunk, bodyBytes - at);
+            QByteArray piece = QByteArray::number(count, 16) + (chunk == 3 ? ";name=value" : "") + "\r\n";
+            for (qint64 i = 0; i < count; ++i)
+                piece += byteAt(at + i);
+            piece += "\r\n";
+            if (!sendAll(client, piece.constData(), piece.size()))
+                return true;
+            at += count;
+        }
+        // A truncated answer ends without its last chunk.
+        const QByteArray end = "0\r\nX-Trailer: yes\r\n\r\n";
+        if (response.truncateAt < 0)
+            sendAll(client, end.constData(), end.size());
+    } else if (response.generatedSize < 0) {
         sendAll(client, response.body.constData(), bodyBytes);
     } else {
         // A whole number of alphabets, so every piece holds the same bytes.

@@ -32,6 +32,10 @@ public:
         // After the headers (and the first truncateAt bytes of the body, when set) nothing more is
         // sent until the client goes away or the server stops.
         bool stall = false;
+        // The body in chunks (Transfer-Encoding: chunked) instead of as one run of bytes.
+        bool chunked = false;
+        // Sent as the Location header (with a status such as 302).
+        QByteArray location = {};
     };
 
     TestHttpServer();  // listens on 127.0.0.1, a free port

@@ -116,6 +116,20 @@ private slots:
         huge.truncateAt = 2 * 1024 * 1024;
         QTest::newRow("more than announced is cut at the cap") << huge << qint64(1024 * 1024) << int(Fetch::TooLarge) << 200;
 
+        TestHttpServer::Response chunked{200, m_program};
+        chunked.chunked = true;
+        QTest::newRow("chunked body") << chunked << unlimited << int(Fetch::Ok) << 200;
+        QTest::newRow("chunked body beyond the cap") << chunked << qint64(m_program.size() - 1) << int(Fetch::TooLarge) << 200;
+        chunked.truncateAt = m_program.size() / 2;
+        QTest::newRow("chunked body cut short") << chunked << unlimited << int(Fetch::Failed) << 200;
+        TestHttpServer::Response moved{302, "moved"};
+        moved.location = "/elsewhere/ZelvoUtil";
+        QTest::newRow("moved to another path") << moved << unlimited << int(Fetch::Ok) << 200;
+        moved.location = "/upfile/ZelvoUtil";
+        QTest::newRow("moved to itself") << moved << unlimited << int(Fetch::Failed) << 302;
+        moved.location = "file:///etc/hostname";
+        QTest::newRow("moved to a local file") << moved << unlimited << int(Fetch::Failed) << 302;
+
         TestHttpServer::Response trickle{200, QByteArray(100, 'x')};
         trickle.trickleIntervalMs = 200; // never a stall, but never done within the deadline
         QTest::newRow("trickling: the deadline ends it") << trickle << unlimited << int(Fetch::TimedOut) << 200;
@@ -133,6 +147,8 @@ private slots:
 
         TestHttpServer server;
         server.setRoute(ProgramPath, response);
+        server.setFile(QStringLiteral("/elsewhere/ZelvoUtil"), m_program);
+        const QByteArray expected = response.status == 302 ? m_program : response.body;
         qint64 lastReceived = -1;
         qint64 lastTotal = 0;
         bool totalZero = false;
@@ -151,20 +167,24 @@ private slots:
             });
         QCOMPARE(int(result.outcome), outcome);
         QCOMPARE(result.status, status);
-        // Qt may ask once more after a connection that closed early; never for anything else.
+        // Asked once (and after a redirection, where it pointed); never for anything else.
         const QStringList requests = server.requests();
         QVERIFY(!requests.isEmpty());
-        QCOMPARE(requests.count(ProgramPath), requests.size());
+        QCOMPARE(requests.first(), ProgramPath);
+        if (response.location.startsWith('/') && response.location != ProgramPath.toUtf8())
+            QCOMPARE(requests, (QStringList{ProgramPath, QStringLiteral("/elsewhere/ZelvoUtil")}));
+        else
+            QCOMPARE(requests.count(ProgramPath), requests.size());
         QVERIFY(!totalZero); // "unknown" is -1, never 0
         // Never more than the cap was handed on, and no error page as the file.
         QVERIFY(body.size() <= maxBytes);
         QCOMPARE(result.received, qint64(body.size()));
         if (outcome == int(Fetch::Ok)) {
-            QCOMPARE(body, response.body);
+            QCOMPARE(body, expected);
             QVERIFY(result.error.isEmpty());
             if (!body.isEmpty()) {
                 QCOMPARE(lastReceived, qint64(body.size()));
-                QCOMPARE(lastTotal, qint64(body.size()));
+                QCOMPARE(lastTotal, response.chunked ? qint64(-1) : qint64(body.size()));
             }
         } else {
             QVERIFY(!result.error.isEmpty());
