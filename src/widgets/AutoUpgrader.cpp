@@ -86,15 +86,17 @@ struct AutoUpgrader::Private
 
     void runOnWorker(std::function<void()> work, std::function<void()> done);
     void checked(const UpgradeOffer &offer);
-    // Network failures only where the options ask for them; a stop at the program's end never.
-    bool reported(bool networkFailure, SignedDownloadResult::Outcome failure) const
-    {
-        if (failure == SignedDownloadResult::Outcome::Cancelled)
-            return false;
-        return !networkFailure || options.reportTransferFailures;
-    }
+    bool reported(bool networkFailure, SignedDownloadResult::Outcome failure) const;
     void installed(const UpgradeInstall &result);
 };
+
+// Network failures only where the options ask for them; a stop at the program's end never.
+bool AutoUpgrader::Private::reported(bool networkFailure, SignedDownloadResult::Outcome failure) const
+{
+    if (failure == SignedDownloadResult::Outcome::Cancelled)
+        return false;
+    return !networkFailure || options.reportTransferFailures;
+}
 
 void AutoUpgrader::setHooks(Hooks hooks)
 {
