@@ -33,8 +33,12 @@
 #include "VisitLog.h"
 #include "VisitLogApply.h"
 #include "VisitLogResults.h"
+#include "UpgradeInfo.h"
+#include "UpgradeMarker.h"
 #include "WholeFileWrite.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +49,10 @@
 #include <QTime>
 
 #include <exception>
+#include <functional>
+#include <optional>
 
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -457,70 +464,177 @@ bool readWholeFile(const QString &fileName, qint64 maxSize, QByteArray *data, QS
     return true;
 }
 
+// The SHA-256 (and size) of a regular file the user named, read in pieces; each piece also goes to
+// the marker scanner and `copy` when given.
+bool hashFile(const QString &fileName, QByteArray *sha256, UpgradeMarkerScanner *marker, QString *error,
+              qint64 *size = nullptr, const std::function<bool(const QByteArray &)> &copy = {})
+{
+    const QString shown = QDir::toNativeSeparators(fileName);
+    if (!QFileInfo(fileName).isFile()) {
+        *error = QFileInfo::exists(fileName) ? QStringLiteral("'%1'은(는) 일반 파일이 아닙니다.").arg(shown)
+                                             : QStringLiteral("'%1' 파일이 없습니다.").arg(shown);
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 total = 0;
+    for (;;) {
+        const QByteArray piece = file.read(1024 * 1024);
+        if (piece.isEmpty())
+            break;
+        hash.addData(piece);
+        total += piece.size();
+        if (marker)
+            marker->add(piece);
+        if (copy && !copy(piece)) {
+            *error = QStringLiteral("'%1' 파일을 복사하지 못했습니다.").arg(shown);
+            return false;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+        return false;
+    }
+    *sha256 = hash.result();
+    if (size)
+        *size = total;
+    return true;
+}
+
+// The writer of WriteWholeFile for a few bytes in memory.
+std::function<bool(QIODevice &, QString *)> writeBytes(const QByteArray &bytes)
+{
+    return [bytes](QIODevice &device, QString *why) {
+        if (device.write(bytes) == bytes.size())
+            return true;
+        *why = device.errorString();
+        return false;
+    };
+}
+
 } // namespace
 
 int Commands::keygen(const QString &privateKeyFile)
 {
-    const QString shown = QDir::toNativeSeparators(privateKeyFile);
-    const QFileInfo info(privateKeyFile);
-    const QString exists = QStringLiteral("'%1' 파일이 이미 있습니다. 기존 서명 키를 덮어쓰지 않습니다. "
-                                          "다른 파일 이름을 지정하십시오.")
-                               .arg(shown);
     // An existing key may be the one every station trusts: losing it would mean re-keying them all.
-    if (info.exists() || info.isSymLink())
-        return fail(exists);
-    if (!info.absoluteDir().exists())
-        return fail(QStringLiteral("'%1' 파일을 저장할 수 없습니다. '%2' 폴더가 없습니다.")
-                        .arg(shown, QDir::toNativeSeparators(info.absolutePath())));
+    const QFileInfo info(privateKeyFile);
+    if (!info.isSymLink() && info.isFile())
+        return fail(QStringLiteral("'%1' 파일이 이미 있습니다. 기존 서명 키를 덮어쓰지 않습니다. 다른 파일 이름을 "
+                                   "지정하십시오.")
+                        .arg(QDir::toNativeSeparators(privateKeyFile)));
 
     UpdateKeyPair key;
     QString error;
     if (!GenerateUpdateKey(&key, &error))
         return fail(error);
 
-    // Created here or not at all (NewOnly), and owner-only from the first byte on.
-    QFile file(privateKeyFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QFileInfo now(privateKeyFile);
-        return fail(now.exists() || now.isSymLink()
-                        ? exists
-                        : QStringLiteral("'%1' 파일을 만들 수 없습니다. %2").arg(shown, file.errorString()));
-    }
-    if (file.write(key.privateKeyPem) != key.privateKeyPem.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-        const QString why = file.errorString();
-        file.close();
-        file.remove();
-        return fail(QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(shown, why));
-    }
-    file.close();
+    // Created where named or not at all (never over a file, never through a link), owner-only.
+    WholeFileOptions options;
+    options.newFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    options.replaceExisting = false;
+    if (!WriteWholeFile(privateKeyFile, options, writeBytes(key.privateKeyPem), &error))
+        return fail(error);
     m_out << "UPDATEPUBKEY\t" << key.publicKeyText() << '\n' << Qt::flush;
     return Done;
 }
 
-int Commands::sign(const QString &fileName, const QString &privateKeyFile)
+int Commands::sign(const QString &fileName, const QString &privateKeyFile, const QString &name)
 {
     QByteArray pem;
-    QByteArray content;
+    QByteArray sha256;
     QString error;
-    if (!readWholeFile(privateKeyFile, MaxKeyFileSize, &pem, &error) || !readWholeFile(fileName, 0, &content, &error))
+    if (!readWholeFile(privateKeyFile, MaxKeyFileSize, &pem, &error) || !hashFile(fileName, &sha256, nullptr, &error))
         return fail(error);
-    const QByteArray signature = SignUpdate(content, pem, &error);
+    // The published name: the last segment of the address the file is fetched from.
+    const QString published = name.isEmpty() ? QFileInfo(fileName).fileName() : name;
+    const QByteArray signature = SignUpdate(published, sha256, pem, &error);
     if (signature.isEmpty())
         return fail(QStringLiteral("'%1': %2").arg(QDir::toNativeSeparators(privateKeyFile), error));
 
     const QString signatureFile = fileName + QStringLiteral(".sig");
-    const bool written = WriteWholeFile(
-        signatureFile,
-        [&signature](QIODevice &device, QString *why) {
-            if (device.write(signature) == signature.size())
+    if (!WriteWholeFile(signatureFile, writeBytes(signature), &error))
+        return fail(error);
+    m_out << signatureFile << '\n' << Qt::flush;
+    return Done;
+}
+
+int Commands::release(const QString &programFile, int number, const QString &privateKeyFile, const QString &outFolder)
+{
+    const QString name = QFileInfo(programFile).fileName();
+    if (name != UpdateNames::Admin && name != UpdateNames::Checker && name != UpdateNames::Utility)
+        return fail(QStringLiteral("'%1'은(는) 출시할 수 있는 프로그램이 아닙니다. 프로그램 파일 이름은 %2, %3, %4 중 "
+                                   "하나여야 합니다.")
+                        .arg(QDir::toNativeSeparators(programFile), UpdateNames::Admin, UpdateNames::Checker,
+                             UpdateNames::Utility));
+    QByteArray pem;
+    QString error;
+    if (!readWholeFile(privateKeyFile, MaxKeyFileSize, &pem, &error))
+        return fail(error);
+
+    // Everything is checked and signed before anything is written.
+    UpgradeInfo info;
+    info.number = number;
+    info.fileName = name;
+    UpgradeMarkerScanner marker;
+    if (!hashFile(programFile, &info.sha256, &marker, &error, &info.size))
+        return fail(error);
+    // A program published under another number than its own would offer itself again and again.
+    const std::optional<int> carried = marker.number();
+    if (carried != number)
+        return fail(carried ? QStringLiteral("'%1'에 들어 있는 업그레이드 번호는 %2입니다. --number %3(으)로 출시하지 "
+                                             "않습니다.")
+                                  .arg(QDir::toNativeSeparators(programFile))
+                                  .arg(*carried)
+                                  .arg(number)
+                            : QStringLiteral("'%1'에서 업그레이드 번호 표시(ZELVOBRIVO-UPGRADE-NUMBER)를 찾을 수 없습니다. "
+                                             "이 시스템의 빌드가 아니므로 출시하지 않습니다.")
+                                  .arg(QDir::toNativeSeparators(programFile)));
+    const QByteArray programSignature = SignUpdate(name, info.sha256, pem, &error);
+    const QString informationName = ProgramInformationFileName(name);
+    const QByteArray informationText = info.toText();
+    const QByteArray informationSignature =
+        programSignature.isEmpty()
+            ? QByteArray()
+            : SignUpdate(informationName, QCryptographicHash::hash(informationText, QCryptographicHash::Sha256), pem, &error);
+    if (informationSignature.isEmpty())
+        return fail(QStringLiteral("'%1': %2").arg(QDir::toNativeSeparators(privateKeyFile), error));
+
+    const QDir out(outFolder);
+    for (const QString &sub : {QStringLiteral("upfile"), QStringLiteral("update")}) {
+        if (!out.mkpath(sub))
+            return fail(QStringLiteral("'%1' 폴더를 만들 수 없습니다.").arg(QDir::toNativeSeparators(out.filePath(sub))));
+    }
+    // The program and its signature first: a station that reads the new information file finds them.
+    const QString program = out.filePath(QStringLiteral("upfile/") + name);
+    const QString information = out.filePath(QStringLiteral("update/") + informationName);
+    const QByteArray expected = info.sha256;
+    const bool copied = WriteWholeFile(
+        program,
+        [&programFile, &expected](QIODevice &device, QString *why) {
+            QByteArray sha256;
+            QString readError;
+            const auto copy = [&device](const QByteArray &piece) { return device.write(piece) == piece.size(); };
+            if (!hashFile(programFile, &sha256, nullptr, &readError, nullptr, copy)) {
+                *why = readError;
+                return false;
+            }
+            if (sha256 == expected)
                 return true;
-            *why = device.errorString();
+            *why = QStringLiteral("'%1' 파일이 출시하는 동안 바뀌었습니다.").arg(QDir::toNativeSeparators(programFile));
             return false;
         },
         &error);
-    if (!written)
+    if (!copied || !WriteWholeFile(program + QStringLiteral(".sig"), writeBytes(programSignature), &error)
+        || !WriteWholeFile(information, writeBytes(informationText), &error)
+        || !WriteWholeFile(information + QStringLiteral(".sig"), writeBytes(informationSignature), &error))
         return fail(error);
-    m_out << signatureFile << '\n' << Qt::flush;
+    for (const QString &written : {program, program + QStringLiteral(".sig"), information, information + QStringLiteral(".sig")})
+        m_out << written << '\n';
+    m_out << Qt::flush;
     return Done;
 }
 
@@ -544,7 +658,7 @@ int Commands::registerAlias(const QString &alias, const QString &databaseFile)
 
 int Commands::update(const QString &program, bool checkOnly)
 {
-    if (!checkFolder())
+    if (!checkFolder() || !checkUpdateFolder())
         return Failed;
     const QString programPath = QDir(m_programFolder).absoluteFilePath(program);
     if (!QFileInfo(programPath).isFile())
@@ -560,9 +674,20 @@ int Commands::update(const QString &program, bool checkOnly)
     if (!checkOnly && IsPackagedInstallation(m_programFolder))
         return fail(PackageManagerUpdatesText);
 
-    const int installed = OwnUpgradeNumber(program);
-    const UpgradeOffer offer = CheckForUpgrade(*source, installed, site.updatePublicKey);
-    if (offer.outcome != UpgradeOffer::Outcome::UpToDate && offer.outcome != UpgradeOffer::Outcome::Offered)
+    // A signal stops the download at once; what it had written is removed before brivoctl ends.
+    DownloadPolicy policy = DownloadPolicy::forSite(site);
+    TerminationSignals::install(QCoreApplication::instance(), [cancel = policy.cancel](int) { cancel.cancel(); });
+    const auto interrupted = [this] {
+        m_err << QString::fromUtf8(InterruptedText) << Qt::flush;
+        return int(Failed);
+    };
+
+    // The program file tells its own number; one built before the marker existed has this build's.
+    const int installed = InstalledUpgradeNumber(programPath, OwnUpgradeNumber(program));
+    const UpgradeOffer offer = CheckForUpgrade(*source, installed, policy);
+    if (offer.failure == SignedDownloadResult::Outcome::Cancelled)
+        return interrupted();
+    if (offer.outcome == UpgradeOffer::Outcome::Failed)
         return fail(offer.message);
     if (checkOnly) {
         m_out << "installed\t" << installed << "\noffered\t" << offer.offeredNumber << '\n' << Qt::flush;
@@ -572,11 +697,38 @@ int Commands::update(const QString &program, bool checkOnly)
         m_out << "up-to-date\t" << installed << '\n' << Qt::flush;
         return Done;
     }
-    const UpgradeInstall install = InstallUpgrade(*source, programPath, site.updatePublicKey);
+    const UpgradeInstall install = InstallUpgrade(*source, offer.info, programPath, policy);
     if (!install.ok)
-        return fail(install.message);
+        return install.failure == SignedDownloadResult::Outcome::Cancelled ? interrupted() : fail(install.message);
     m_out << "updated\t" << installed << '\t' << offer.offeredNumber << '\n' << Qt::flush;
     return Done;
+}
+
+// The folder's zelvobrivo.conf names the server and the key: only a folder that the user running
+// brivoctl owns and no one else may write is updated (root included).
+bool Commands::checkUpdateFolder()
+{
+    const QString shown = QDir::toNativeSeparators(m_programFolder);
+    const auto refuse = [this](const QString &message) {
+        fail(message);
+        return false;
+    };
+    struct stat folder;
+    if (::lstat(QFile::encodeName(m_programFolder).constData(), &folder) != 0)
+        return refuse(QStringLiteral("'%1' 폴더를 확인할 수 없습니다.").arg(shown));
+    if (S_ISLNK(folder.st_mode))
+        return refuse(QStringLiteral("'%1' 폴더가 심볼릭 링크입니다. 링크를 따라 업데이트하지 않습니다.").arg(shown));
+    if (folder.st_uid != ::geteuid())
+        return refuse(QStringLiteral("'%1' 폴더는 다른 사용자의 것이어서 업데이트하지 않습니다. 이 폴더의 "
+                                     "zelvobrivo.conf가 업데이트 서버와 서명 키를 정하므로, 폴더의 주인으로 "
+                                     "실행하십시오.")
+                          .arg(shown));
+    if (folder.st_mode & (S_IWGRP | S_IWOTH))
+        return refuse(QStringLiteral("'%1' 폴더는 다른 사용자도 쓸 수 있어 업데이트하지 않습니다. 이 폴더의 "
+                                     "zelvobrivo.conf가 업데이트 서버와 서명 키를 정하므로, 폴더는 주인만 쓸 수 "
+                                     "있어야 합니다(chmod go-w).")
+                          .arg(shown));
+    return true;
 }
 
 int Commands::report(int index, const QDate &first, const QDate &last, const QString &format, const QString &fileName)

@@ -17,6 +17,8 @@ class Commands
 {
 public:
     enum ExitStatus { Done = 0, Failed = 1, UsageError = 2 };
+    // What brivoctl says when a signal ends it.
+    static constexpr const char *InterruptedText = "brivoctl: 중단되었습니다.\n";
 
     struct ServerSettings
     {
@@ -86,17 +88,23 @@ public:
     // Makes a new update-signing key: the private key into `privateKeyFile` (readable by its owner
     // only; an existing file is never replaced), the public key as "UPDATEPUBKEY<TAB>base64" on `out`.
     int keygen(const QString &privateKeyFile);
-    // Writes `fileName`.sig, the raw Ed25519 signature of the whole file by the private key in
-    // `privateKeyFile`; the signature file's name on `out`.
-    int sign(const QString &fileName, const QString &privateKeyFile);
+    // Writes `fileName`.sig, the Ed25519 signature binding `name` (default: the file's own name) to
+    // the file's SHA-256, by the private key in `privateKeyFile`; the signature file's name on `out`.
+    int sign(const QString &fileName, const QString &privateKeyFile, const QString &name);
+    // Publishes `programFile` (BrivoAdmin, BrivoChecker or ZelvoUtil) under upgrade number `number`:
+    // writes the server layout into `outFolder` (upfile/<program>, update/<information file>, each
+    // with its .sig) and their paths on `out`. Refused when the program does not carry `number` as
+    // its marker, so that a published upgrade never offers itself again.
+    int release(const QString &programFile, int number, const QString &privateKeyFile, const QString &outFolder);
     // Registers `alias` for `databaseFile` in the alias file of the Firebird configuration folder
     // ([SITE] FBCONFDIR), as the utility does; the alias file's path on `out`.
     int registerAlias(const QString &alias, const QString &databaseFile);
     // The automatic upgrade of `program` (BrivoAdmin, BrivoChecker or ZelvoUtil) in the program
     // folder, from the servers of [SITE], without questions: "updated<TAB>FROM<TAB>TO" or
-    // "up-to-date<TAB>N" on `out`. The installed number is the one compiled into this build
-    // (brivoctl cannot ask the other program). `checkOnly` prints "installed<TAB>N" and
-    // "offered<TAB>N" and replaces nothing.
+    // "up-to-date<TAB>N" on `out`. The installed number is the one the program file carries (one
+    // without a marker: the number compiled into this build). `checkOnly` prints "installed<TAB>N"
+    // and "offered<TAB>N" and replaces nothing. Only a folder that this user owns and no one else
+    // may write is used; a signal stops a download at once (status 1, nothing left behind).
     int update(const QString &program, bool checkOnly);
 
 private:
@@ -105,6 +113,7 @@ private:
     bool checkFolder();
     // configure sets a program folder up: a missing one is made (ProgramFolder.h).
     bool makeFolder();
+    bool checkUpdateFolder();
     bool loadServer(TDbInfo &info);
     bool connect(FbConnection &db, TDbInfo *server = nullptr);
     void sendNotice(const QString &serverAddress, const NoticeSettings &notice);

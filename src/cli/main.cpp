@@ -78,16 +78,23 @@ const char *const UsageText =
     "        server's databases.conf (aliases.conf where only that exists) in [SITE] FBCONFDIR,\n"
     "        replacing the lines of that alias in any letter case; prints the alias file's path.\n"
     "        A refused NAME or FILE fails with status 1. Usually needs root\n"
-    "  sign FILE --key PRIVATE_KEY_FILE\n"
-    "        write FILE.sig, the Ed25519 signature of the whole file (64 bytes); prints its name\n"
+    "  sign FILE --key PRIVATE_KEY_FILE [--name NAME]\n"
+    "        write FILE.sig (64 bytes), the Ed25519 signature binding NAME, the name the file is\n"
+    "        published under (default: FILE's own name), to the file's SHA-256; prints its name\n"
+    "  release PROGRAM_FILE --number N --key PRIVATE_KEY_FILE --out DIR\n"
+    "        publish BrivoAdmin, BrivoChecker or ZelvoUtil under upgrade number N: writes into DIR\n"
+    "        what the update server serves, upfile/PROGRAM and update/INFORMATION_FILE, each with\n"
+    "        its .sig; prints the four paths. Refused unless the program carries N as its marker\n"
+    "        (ZELVOBRIVO-UPGRADE-NUMBER=N, set when it is built)\n"
     "  update PROGRAM [--check]\n"
     "        upgrade PROGRAM (BrivoAdmin, BrivoChecker or ZelvoUtil) in the program folder from the\n"
     "        upgrade server ([SITE] UPGRADESERVER; ZelvoUtil: UPDATESERVER), without questions, as the\n"
-    "        programs' automatic upgrade does; the information file and the program are used only\n"
-    "        when their .sig verifies against [SITE] UPDATEPUBKEY; the old program is kept in backup/.\n"
-    "        Prints updated<TAB>FROM<TAB>TO or up-to-date<TAB>N. The installed number is the one\n"
-    "        compiled into this build of brivoctl. --check prints installed<TAB>N and offered<TAB>N\n"
-    "        and replaces nothing\n"
+    "        programs' automatic upgrade does: only a higher number than the installed program\n"
+    "        carries, only bytes that match the verified information file and their own signature\n"
+    "        ([SITE] UPDATEPUBKEY), at most [SITE] MAXDOWNLOADMB; the old program is kept in backup/.\n"
+    "        The program folder must belong to the user running brivoctl and be writable by no one\n"
+    "        else. Prints updated<TAB>FROM<TAB>TO or up-to-date<TAB>N. --check prints installed<TAB>N\n"
+    "        and offered<TAB>N and replaces nothing\n"
     "  seed-demo\n"
     "        fill an empty database with demonstration students; prints CARDNO and what each shows\n"
     "\n"
@@ -172,7 +179,7 @@ const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("cr
                                  QStringLiteral("check"), QStringLiteral("import-roster"), QStringLiteral("report"),
                                  QStringLiteral("seed-demo"), QStringLiteral("apply-log"), QStringLiteral("backup"),
                                  QStringLiteral("verify-backup"),
-                                 QStringLiteral("keygen"), QStringLiteral("sign"),
+                                 QStringLiteral("keygen"), QStringLiteral("sign"), QStringLiteral("release"),
                                  QStringLiteral("register-alias"), QStringLiteral("update")};
 
 } // namespace
@@ -186,7 +193,7 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QCoreApplication> app =
         painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     // Interrupted, a command ends at once; the server rolls back what it had not committed.
-    TerminationSignals::installImmediateExit("brivoctl: 중단되었습니다.\n", Commands::Failed);
+    TerminationSignals::installImmediateExit(Commands::InterruptedText, Commands::Failed);
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -232,6 +239,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption verboseOption(QStringLiteral("verbose"));
     const QCommandLineOption checkOption(QStringLiteral("check"));
     const QCommandLineOption keyOption(QStringLiteral("key"), QString(), QStringLiteral("PRIVATE_KEY_FILE"));
+    const QCommandLineOption nameOption(QStringLiteral("name"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption numberOption(QStringLiteral("number"), QString(), QStringLiteral("N"));
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -256,7 +265,9 @@ int main(int argc, char *argv[])
     else if (command == QLatin1String("keygen"))
         parser.addOption(outOption);
     else if (command == QLatin1String("sign"))
-        parser.addOption(keyOption);
+        parser.addOptions({keyOption, nameOption});
+    else if (command == QLatin1String("release"))
+        parser.addOptions({numberOption, keyOption, outOption});
     else if (command == QLatin1String("update"))
         parser.addOption(checkOption);
 
@@ -401,7 +412,20 @@ int main(int argc, char *argv[])
             return usage(err, QStringLiteral("sign takes one file"));
         if (parser.value(keyOption).isEmpty())
             return usage(err, QStringLiteral("sign needs --key PRIVATE_KEY_FILE"));
-        status = commands.sign(positional.first(), parser.value(keyOption));
+        if (parser.isSet(nameOption) && parser.value(nameOption).isEmpty())
+            return usage(err, QStringLiteral("--name needs the name the file is published under"));
+        status = commands.sign(positional.first(), parser.value(keyOption), parser.value(nameOption));
+    } else if (command == QLatin1String("release")) {
+        if (positional.size() != 1 || positional.first().isEmpty())
+            return usage(err, QStringLiteral("release takes one program file"));
+        if (!parser.isSet(numberOption) || parser.value(keyOption).isEmpty() || parser.value(outOption).isEmpty())
+            return usage(err, QStringLiteral("release needs --number N, --key PRIVATE_KEY_FILE and --out DIR"));
+        static const QRegularExpression number(QStringLiteral("^[1-9][0-9]{0,9}$"));
+        const QString numberText = parser.value(numberOption);
+        if (!number.match(numberText).hasMatch() || numberText.toLongLong() > 2147483647)
+            return usage(err, QStringLiteral("--number takes a whole number from 1 to 2147483647"));
+        status = commands.release(positional.first(), numberText.toInt(), parser.value(keyOption),
+                                  parser.value(outOption));
     } else if (command == QLatin1String("register-alias")) {
         if (positional.size() != 2)
             return usage(err, QStringLiteral("register-alias takes an alias and a database file"));

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString section = QStringLiteral("SITE");
@@ -51,11 +53,18 @@ SiteSettings SiteSettings::read(const QString &confFileName, QString *error)
     any(QStringLiteral("BLOG"), &settings.blog);
     any(QStringLiteral("UPDATEPUBKEY"), &settings.updatePublicKey);
     any(QStringLiteral("FBCONFDIR"), &settings.firebirdConfigDir);
+    settings.maxDownloadMb = std::clamp(ini.readInteger(section, QStringLiteral("MAXDOWNLOADMB"), DefaultMaxDownloadMb),
+                                        MinMaxDownloadMb, MaxMaxDownloadMb);
     nonEmpty(QStringLiteral("WINVER"), &settings.winVer);
     any(QStringLiteral("REGISTRYFILE"), &settings.registryFile);
     any(QStringLiteral("REBOOTCMD"), &settings.rebootCommand);
     any(QStringLiteral("TASKMGRCMD"), &settings.taskManagerCommand);
     return settings;
+}
+
+qint64 SiteSettings::maxDownloadBytes() const
+{
+    return qint64(maxDownloadMb) * 1024 * 1024;
 }
 
 QString SiteSettings::findFirebirdConfigDir()

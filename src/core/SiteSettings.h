@@ -6,6 +6,10 @@
 // installation reads the same values; a missing file or key gives the default.
 struct SiteSettings
 {
+    static constexpr int DefaultMaxDownloadMb = 256;
+    static constexpr int MinMaxDownloadMb = 1;
+    static constexpr int MaxMaxDownloadMb = 4096;
+
     QString keyText; // KEYTEXT: key text of the stored-password cipher
     QString creationPassword; // CREATEPW: database creation password, proposed database password
     QString masterPassword; // MASTERPW: initial password of the master operator
@@ -17,6 +21,9 @@ struct SiteSettings
     QString homepage; // HOMEPAGE: the reseller's home page
     QString blog; // BLOG: the supplier's blog
     QString updatePublicKey; // UPDATEPUBKEY: Ed25519 key (Base64) of download signatures; empty refuses downloads
+    // MAXDOWNLOADMB: the most a download may bring (MiB, 1 to 4096, default 256), counted on the bytes
+    // received, whatever the server announces.
+    int maxDownloadMb = DefaultMaxDownloadMb;
     QString firebirdConfigDir; // FBCONFDIR: Firebird's configuration folder
     QString winVer; // WINVER: the Windows version the utility reports ("major.minor[.build]", "6.1")
     // REGISTRYFILE: the file standing in for the account-control registry values; empty means
@@ -25,6 +32,9 @@ struct SiteSettings
     QString registryFile;
     QString rebootCommand; // REBOOTCMD: restarts the computer ("systemctl reboot"); empty: none
     QString taskManagerCommand; // TASKMGRCMD: opens a task manager ("gnome-system-monitor"); empty: none
+
+    // maxDownloadMb in bytes.
+    qint64 maxDownloadBytes() const;
 
     static SiteSettings defaults();
     // An empty KEYTEXT, CREATEPW or MASTERPW also gives the default; other keys keep an

@@ -8,6 +8,12 @@ QString InformationFileName(const QString &programFileName)
     return StripSuffix(programFileName, QStringLiteral("exe"), 1).toLower() + QStringLiteral("inf");
 }
 
+QString ProgramInformationFileName(const QString &programFileName)
+{
+    return programFileName == UpdateNames::Utility ? UpdateNames::UtilityInformationFile
+                                                   : InformationFileName(programFileName);
+}
+
 QString ReleaseNotesName(const QString &programFileName)
 {
     const QString notes = ReplaceAll(programFileName, QStringLiteral("exe"), QStringLiteral("txt")).toLower();

@@ -21,6 +21,10 @@ QString ServerFileAddress(const QString &base, const QString &folder, const QStr
 // "brivoadmin.inf", "BRIVOADMIN.EXE" gives "brivoadmin.exeinf", "BrivoAdmin" gives "brivoadmininf".
 QString InformationFileName(const QString &programFileName);
 
+// The information file of a program on the update and upgrade servers: "zelvoutil.inf" for the
+// utility, InformationFileName for the others.
+QString ProgramInformationFileName(const QString &programFileName);
+
 // The release notes' name for a downloaded program file: lower case of the name with every "exe"
 // (exact case) replaced by "txt", so "BrivoAdmin.exe" gives "brivoadmin.txt". When that would
 // name the program file itself (ignoring case: "Setup.EXE", or a name without "exe" such as

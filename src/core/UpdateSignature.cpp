@@ -72,6 +72,14 @@ bool decodePublicKey(const QString &text, QByteArray *raw)
 
 } // namespace
 
+QByteArray UpdateSignature::statement(const QString &name, const QByteArray &sha256)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || sha256.size() != digestSize)
+        return {};
+    return "ZELVOBRIVO-FILE-1\n" + name.toUtf8() + '\n' + sha256.toHex() + '\n';
+}
+
 QString UpdateKeyPair::publicKeyText() const
 {
     return QString::fromLatin1(publicKeyRaw.toBase64());
@@ -108,8 +116,13 @@ bool GenerateUpdateKey(UpdateKeyPair *key, QString *error)
     return true;
 }
 
-QByteArray SignUpdate(const QByteArray &file, const QByteArray &privateKeyPem, QString *error)
+QByteArray SignUpdate(const QString &name, const QByteArray &sha256, const QByteArray &privateKeyPem, QString *error)
 {
+    const QByteArray file = UpdateSignature::statement(name, sha256);
+    if (file.isEmpty()) {
+        fail(error, QStringLiteral("'%1'은(는) 서버에 올릴 파일의 이름이 될 수 없습니다.").arg(name));
+        return {};
+    }
     const Bio bio(BIO_new_mem_buf(privateKeyPem.constData(), int(privateKeyPem.size())));
     const Pkey pkey(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassphrase, nullptr) : nullptr);
     if (!pkey || !isEd25519(pkey.get())) {
@@ -132,8 +145,8 @@ QByteArray SignUpdate(const QByteArray &file, const QByteArray &privateKeyPem, Q
     return signature;
 }
 
-bool VerifyUpdate(const QByteArray &file, const QByteArray &signature, const QString &publicKeyBase64,
-                  QString *error)
+bool VerifyUpdate(const QString &name, const QByteArray &sha256, const QByteArray &signature,
+                  const QString &publicKeyBase64, QString *error)
 {
     if (publicKeyBase64.trimmed().isEmpty())
         return fail(error, QStringLiteral("업데이트 서명 공개 키(UPDATEPUBKEY)가 설정되어 있지 않아 내려 받은 파일을 "
@@ -148,6 +161,9 @@ bool VerifyUpdate(const QByteArray &file, const QByteArray &signature, const QSt
                                .arg(signature.size()));
 
     const QString unusable = QStringLiteral("파일의 서명을 확인할 수 없습니다. 파일을 사용하지 않습니다.");
+    const QByteArray file = UpdateSignature::statement(name, sha256);
+    if (file.isEmpty())
+        return fail(error, unusable);
     const Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes(rawKey), size_t(rawKey.size())));
     if (!pkey)
         return fail(error, unusable);
@@ -156,8 +172,9 @@ bool VerifyUpdate(const QByteArray &file, const QByteArray &signature, const QSt
         return fail(error, unusable);
     if (EVP_DigestVerify(ctx.get(), bytes(signature), size_t(signature.size()), bytes(file), size_t(file.size()))
         != 1) {
-        return fail(error, QStringLiteral("내려 받은 파일의 서명이 맞지 않습니다. 파일이 손상되었거나 바뀌었을 수 "
-                                          "있으므로 사용하지 않습니다."));
+        return fail(error, QStringLiteral("내려 받은 파일의 서명이 '%1' 파일의 것이 아닙니다. 파일이 손상되었거나 "
+                                          "바뀌었을 수 있으므로 사용하지 않습니다.")
+                               .arg(name));
     }
     return true;
 }

@@ -1,11 +1,14 @@
 #include "UpgradeInfo.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace {
 
 constexpr qsizetype MaxInformationFileSize = 64 * 1024;
+// No program comes near this; it only keeps the number an exact byte count.
+constexpr qint64 MaxProgramSize = qint64(1) << 50;
 
 bool fail(QString *error, const QString &why)
 {
@@ -35,13 +38,11 @@ bool UpgradeInfo::parse(const QByteArray &text, UpgradeInfo *info, QString *erro
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
 
-    // Only [UPGRADE] counts; its first NUMBER and FILE win, as in the settings files.
+    // Only [UPGRADE] counts; its first value of each key wins, as in the settings files.
     bool inSection = false;
     bool sectionSeen = false;
-    QString number;
-    QString fileName;
-    bool numberSeen = false;
-    bool fileSeen = false;
+    const QStringList keys{QStringLiteral("NUMBER"), QStringLiteral("FILE"), QStringLiteral("SIZE"), QStringLiteral("SHA256")};
+    QHash<QString, QString> values;
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString &rawLine : content.split(lineBreak)) {
         const QString line = rawLine.trimmed();
@@ -56,33 +57,46 @@ bool UpgradeInfo::parse(const QByteArray &text, UpgradeInfo *info, QString *erro
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!inSection || equals <= 0 || line.startsWith(QLatin1Char(';')))
             continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = profileValue(line.mid(equals + 1));
-        if (!numberSeen && key.compare(QLatin1String("NUMBER"), Qt::CaseInsensitive) == 0) {
-            number = value;
-            numberSeen = true;
-        } else if (!fileSeen && key.compare(QLatin1String("FILE"), Qt::CaseInsensitive) == 0) {
-            fileName = value;
-            fileSeen = true;
-        }
+        const QString key = line.left(equals).trimmed().toUpper();
+        if (keys.contains(key) && !values.contains(key))
+            values.insert(key, profileValue(line.mid(equals + 1)));
     }
 
     if (!sectionSeen)
         return fail(error, QStringLiteral("[UPGRADE] 구역이 없습니다."));
-    if (!numberSeen)
-        return fail(error, QStringLiteral("NUMBER 값이 없습니다."));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
-    bool numeric = false;
-    const qint64 value = number.toLongLong(&numeric);
-    if (!digits.match(number).hasMatch() || !numeric || value < 1 || value > 2147483647)
+    for (const QString &key : keys) {
+        if (!values.contains(key))
+            return fail(error, QStringLiteral("%1 값이 없습니다.").arg(key));
+    }
+    const QString number = values.value(QStringLiteral("NUMBER"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,16}$"));
+    const qint64 numberValue = digits.match(number).hasMatch() ? number.toLongLong() : 0;
+    if (numberValue < 1 || numberValue > 2147483647)
         return fail(error, QStringLiteral("NUMBER 값 '%1'은(는) 1부터 2147483647까지의 정수가 아닙니다.").arg(number));
-    if (!fileSeen || fileName.isEmpty())
+    const QString fileName = values.value(QStringLiteral("FILE"));
+    if (fileName.isEmpty())
         return fail(error, QStringLiteral("FILE 값이 없습니다."));
     if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName == QLatin1String(".")
         || fileName == QLatin1String(".."))
         return fail(error, QStringLiteral("FILE 값 '%1'은(는) 폴더 없는 파일 이름이 아닙니다.").arg(fileName));
+    const QString size = values.value(QStringLiteral("SIZE"));
+    const qint64 sizeValue = digits.match(size).hasMatch() ? size.toLongLong() : 0;
+    if (sizeValue < 1 || sizeValue > MaxProgramSize)
+        return fail(error, QStringLiteral("SIZE 값 '%1'은(는) 1 이상의 바이트 수가 아닙니다.").arg(size));
+    const QString sha256 = values.value(QStringLiteral("SHA256"));
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+    if (!hex.match(sha256).hasMatch())
+        return fail(error, QStringLiteral("SHA256 값 '%1'은(는) 16진수 64자리가 아닙니다.").arg(sha256));
 
-    info->number = int(value);
+    info->number = int(numberValue);
     info->fileName = fileName;
+    info->size = sizeValue;
+    info->sha256 = QByteArray::fromHex(sha256.toLatin1());
     return true;
+}
+
+QByteArray UpgradeInfo::toText() const
+{
+    return "[UPGRADE]\r\nNUMBER=" + QByteArray::number(number) + "\r\nFILE=" + fileName.toUtf8()
+        + "\r\nSIZE=" + QByteArray::number(size) + "\r\nSHA256=" + sha256.toHex() + "\r\n";
 }

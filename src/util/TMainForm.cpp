@@ -273,7 +273,7 @@ void TMainForm::startSelfUpgrade()
     options.programPath = m_options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_options.programPath;
     options.ownNumber = OwnUpgradeNumber(UpdateNames::Utility);
     options.source = *source;
-    options.publicKey = m_site.updatePublicKey;
+    options.policy = DownloadPolicy::forSite(m_site);
     options.restartArguments = {QStringLiteral("/+afterupgrade")};
     options.reportTransferFailures = true;
     options.owner = this;
@@ -293,18 +293,46 @@ void TMainForm::startSelfUpgrade()
 
 bool TMainForm::DownloadToFile(const QString &address, const QString &path, DownloadedFileKind kind)
 {
+    FileDownload download;
+    download.url = QUrl(address);
+    download.path = path;
+    download.kind = kind;
+    download.progress = downloadProgress();
+    const SignedDownloadResult result = DownloadVerifiedFile(download, DownloadPolicy::forSite(m_site));
+    return downloadDone(result.ok(), result.message);
+}
+
+bool TMainForm::DownloadProgram(const QString &programName, const QString &path)
+{
+    // Through the program's information file, and never older than this utility's release of it or
+    // the program already there.
+    const std::optional<UpgradeSource> source = ProgramSourceOn(m_site.updateServer, programName);
+    if (!source)
+        return downloadDone(false, NoUpdateServerText);
+    const int installed = std::max(OwnUpgradeNumber(programName), InstalledUpgradeNumber(path, 0));
+    const UpgradeInstall result =
+        DownloadOfferedProgram(*source, installed, path, DownloadPolicy::forSite(m_site), downloadProgress());
+    return downloadDone(result.ok, result.message);
+}
+
+FetchProgress TMainForm::downloadProgress()
+{
     StatusPane->setText(QStringLiteral("진행"));
-    const FetchProgress progress = [this](qint64 received, qint64 total) {
+    return [this](qint64 received, qint64 total) {
         if (total > 0 && total <= std::numeric_limits<int>::max()) {
             if (Progressbar->maximum() != int(total))
                 Progressbar->setRange(0, int(total));
             Progressbar->setValue(int(std::min(received, total)));
         }
     };
-    const SignedDownloadResult result = DownloadVerifiedFile(QUrl(address), path, m_site.updatePublicKey, kind, progress);
+}
+
+bool TMainForm::downloadDone(bool ok, const QString &message)
+{
     Progressbar->setValue(0);
-    if (!result.ok()) {
-        showMessage(QMessageBox::Warning, ErrorCaption, result.message);
+    if (!ok) {
+        if (!message.isEmpty()) // empty: stopped because the utility is ending
+            showMessage(QMessageBox::Warning, ErrorCaption, message);
         return false;
     }
     StatusPane->setText(QStringLiteral("완료"));
@@ -360,7 +388,7 @@ void TMainForm::btnDownClick()
     const QString folder = QFileInfo(programFile).absolutePath();
     const QString program = QDir(folder).filePath(Execfile);
     // A file that did not verify is neither kept nor started.
-    if (!DownloadToFile(programAddress, programFile, DownloadedFileKind::Program))
+    if (!DownloadProgram(Execfile, programFile))
         return;
 
     const QString notesName = ReleaseNotesName(Execfile);

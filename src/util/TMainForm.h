@@ -24,7 +24,9 @@ class UacRegistry;
 // The utility's one window: registers the database alias with the local Firebird server, fetches
 // program files with their release notes from the update server, fetches and starts the
 // remote-support client, switches the account-control stand-in and opens the task manager. Every
-// download is used only when its signature verifies. Borderless; dragged by its background.
+// download is used only when its signature verifies for the name it was asked by; a program comes
+// only through its information file, newer than the one this utility knows. Borderless; dragged by
+// its background.
 class TMainForm : public QWidget
 {
     Q_OBJECT
@@ -113,6 +115,9 @@ private:
     void startSelfUpgrade();
     void showPopupMenu(const QPoint &globalPosition);
     bool DownloadToFile(const QString &address, const QString &path, DownloadedFileKind kind);
+    bool DownloadProgram(const QString &programName, const QString &path);
+    FetchProgress downloadProgress();
+    bool downloadDone(bool ok, const QString &message);
     void ChooseDownloadFile();
     void RegisterAlias();
     void StartRemoteSupport(int server);

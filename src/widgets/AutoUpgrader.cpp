@@ -86,8 +86,17 @@ struct AutoUpgrader::Private
 
     void runOnWorker(std::function<void()> work, std::function<void()> done);
     void checked(const UpgradeOffer &offer);
+    bool reported(bool networkFailure, SignedDownloadResult::Outcome failure) const;
     void installed(const UpgradeInstall &result);
 };
+
+// Network failures only where the options ask for them; a stop at the program's end never.
+bool AutoUpgrader::Private::reported(bool networkFailure, SignedDownloadResult::Outcome failure) const
+{
+    if (failure == SignedDownloadResult::Outcome::Cancelled)
+        return false;
+    return !networkFailure || options.reportTransferFailures;
+}
 
 void AutoUpgrader::setHooks(Hooks hooks)
 {
@@ -103,6 +112,8 @@ AutoUpgrader::AutoUpgrader(Options options, QObject *parent)
 AutoUpgrader::~AutoUpgrader()
 {
     // The worker reads only its own copies and emits progress on this object, which must outlive it.
+    // Nothing waits on the network: the cancelled download ends within a fraction of a second.
+    d->options.policy.cancel.cancel();
     if (d->worker) {
         d->worker->wait();
         delete d->worker;
@@ -157,9 +168,9 @@ void AutoUpgrader::start()
     // The worker gets copies: it never touches the options or any window.
     const UpgradeSource source = d->options.source;
     const int ownNumber = d->options.ownNumber;
-    const QString key = d->options.publicKey;
+    const DownloadPolicy policy = d->options.policy;
     auto offer = std::make_shared<UpgradeOffer>();
-    d->runOnWorker([offer, source, ownNumber, key] { *offer = CheckForUpgrade(source, ownNumber, key); },
+    d->runOnWorker([offer, source, ownNumber, policy] { *offer = CheckForUpgrade(source, ownNumber, policy); },
                    [this, offer] { d->checked(*offer); });
 }
 
@@ -183,14 +194,9 @@ void AutoUpgrader::Private::checked(const UpgradeOffer &offer)
     case UpgradeOffer::Outcome::UpToDate:
         emit q->finished();
         return;
-    case UpgradeOffer::Outcome::TransferFailed:
-        if (options.reportTransferFailures)
+    case UpgradeOffer::Outcome::Failed:
+        if (reported(offer.networkFailure(), offer.failure))
             tellUser(owner, ErrorCaption, offer.message, QMessageBox::Warning);
-        emit q->finished();
-        return;
-    case UpgradeOffer::Outcome::NotVerified:
-    case UpgradeOffer::Outcome::Malformed:
-        tellUser(owner, ErrorCaption, offer.message, QMessageBox::Warning);
         emit q->finished();
         return;
     case UpgradeOffer::Outcome::Offered:
@@ -212,15 +218,16 @@ void AutoUpgrader::Private::checked(const UpgradeOffer &offer)
     }
 
     const UpgradeSource source = options.source;
+    const UpgradeInfo offered = offer.info;
     const QString programPath = options.programPath;
-    const QString key = options.publicKey;
+    const DownloadPolicy policy = options.policy;
     AutoUpgrader *self = q;
     auto result = std::make_shared<UpgradeInstall>();
     // Progress is emitted from the worker; receivers in the GUI thread get it queued. The
     // upgrader outlives the worker (its destructor waits).
     runOnWorker(
-        [self, result, source, programPath, key] {
-            *result = InstallUpgrade(source, programPath, key, [self](qint64 received, qint64 total) {
+        [self, result, source, offered, programPath, policy] {
+            *result = InstallUpgrade(source, offered, programPath, policy, [self](qint64 received, qint64 total) {
                 if (total > 0)
                     emit self->progress(int(qBound(qint64(0), received * 100 / total, qint64(100))));
             });
@@ -232,7 +239,7 @@ void AutoUpgrader::Private::installed(const UpgradeInstall &result)
 {
     QWidget *owner = options.owner;
     if (!result.ok) {
-        if (!result.transferFailed || options.reportTransferFailures)
+        if (reported(result.networkFailure(), result.failure))
             tellUser(owner, ErrorCaption, result.message, QMessageBox::Warning);
         emit q->aborted();
         emit q->finished();
@@ -258,7 +265,7 @@ AutoUpgrader *SetupAutoUpgrader(QWidget *owner, const QString &programPath, cons
     options.programPath = programPath;
     options.ownNumber = OwnUpgradeNumber(source->programName);
     options.source = *source;
-    options.publicKey = site.updatePublicKey;
+    options.policy = DownloadPolicy::forSite(site);
     options.owner = owner;
     auto *upgrader = new AutoUpgrader(std::move(options), owner);
     QObject::connect(upgrader, &AutoUpgrader::finished, upgrader, &QObject::deleteLater);

@@ -15,12 +15,15 @@
 //
 //  1. fetch and verify the information file; a number not higher than the own one ends quietly;
 //  2. ask, titled "출시 안내"; No ends;
-//  3. download and verify the program, back the running file up into "backup/", replace it;
+//  3. download the program, check it against the information file and its signature, back the
+//     running file up into "backup/", replace it;
 //  4. start the new program with the restart arguments and quit this one.
 //
-// A transfer failure ends silently unless reportTransferFailures (the utility reports it). A
-// signature that does not verify, a malformed information file, a failed replacement and a
-// packaged installation are always reported.
+// A failure of the network (no answer, a stall, a deadline passed) ends silently unless
+// reportTransferFailures (the utility reports it). A signature that does not verify, a file that
+// is not the one the information file names, a file too large, a failed replacement and a packaged
+// installation are always reported. Destroying the upgrader (the window closing, the program
+// ending on a signal) stops a running download at once and removes what it had written.
 class AutoUpgrader : public QObject
 {
     Q_OBJECT
@@ -31,7 +34,7 @@ public:
         QString programPath;            // the running program's file
         int ownNumber = 0;              // OwnUpgradeNumber(...)
         UpgradeSource source;
-        QString publicKey;              // [SITE] UPDATEPUBKEY
+        DownloadPolicy policy;          // key, size cap and time limits (DownloadPolicy::forSite)
         QStringList restartArguments;   // the utility: {"/+afterupgrade"}
         bool reportTransferFailures = false;
         QPointer<QWidget> owner;        // parent of the question and messages
@@ -50,7 +53,7 @@ public:
     static void setHooks(Hooks hooks);
 
     explicit AutoUpgrader(Options options, QObject *parent = nullptr);
-    ~AutoUpgrader() override; // waits for a running worker
+    ~AutoUpgrader() override; // stops a running download and waits for its worker
 
     void start(); // returns at once; the steps above follow from the event loop
 

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 ProgramUpdate::Hooks &hooks()
@@ -91,8 +93,13 @@ void OfferUtilityDownload(QWidget *owner, const QString &programFolder, const Si
     TFrmUrlDownLoad dialog(owner);
     dialog.wwwURL = source->programFile.toString();
     dialog.TargetFileName = folderWithSlash(programFolder) + UpdateNames::Utility;
+    // Through the utility's information file: this release's utility or a later one, never older
+    // than one already there.
+    dialog.informationURL = source->informationFile.toString();
+    dialog.minimumNumber =
+        std::max(OwnUpgradeNumber(UpdateNames::Utility), InstalledUpgradeNumber(dialog.TargetFileName, 0));
     dialog.dspExplain->setText(ProgramUpdate::UtilityDownloadExplain);
-    dialog.setPublicKey(site.updatePublicKey);
+    dialog.setPolicy(DownloadPolicy::forSite(site));
     if (hooks().showDialog)
         hooks().showDialog(dialog);
     else

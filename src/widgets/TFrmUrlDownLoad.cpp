@@ -1,5 +1,6 @@
 #include "TFrmUrlDownLoad.h"
 
+#include "ProgramUpgrade.h"
 #include "SignedDownload.h"
 
 #include <QDir>
@@ -39,8 +40,8 @@ TFrmUrlDownLoad::TFrmUrlDownLoad(QWidget *parent)
 
 TFrmUrlDownLoad::TFrmUrlDownLoad(const QString &publicKey, QWidget *parent)
     : LongRunDialog(parent)
-    , m_publicKey(publicKey)
 {
+    m_policy.publicKey = publicKey;
     setObjectName(QStringLiteral("FrmUrlDownLoad"));
     setWindowTitle(QStringLiteral("파일 내려 받기"));
     // A fixed dialog frame: no resizing, no minimise or maximise, no help button.
@@ -91,30 +92,63 @@ TFrmUrlDownLoad::TFrmUrlDownLoad(const QString &publicKey, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TFrmUrlDownLoad::setPublicKey(const QString &publicKey)
+{
+    m_policy.publicKey = publicKey;
+}
+
+QString TFrmUrlDownLoad::publicKey() const
+{
+    return m_policy.publicKey;
+}
+
+void TFrmUrlDownLoad::setPolicy(const DownloadPolicy &policy)
+{
+    m_policy = policy;
+}
+
 void TFrmUrlDownLoad::btnDownloadClick()
 {
     if (isBusy())
         return;
     const QString target = QDir::current().absoluteFilePath(TargetFileName);
-    SignedDownloadResult result;
+    const FetchProgress progress = [this](qint64 received, qint64 total) { IdHTTPWork(received, total); };
+    bool ok = false;
+    QString message;
     {
         Busy busy(*this);
         btnDownload->setEnabled(false);
         btnClose->setEnabled(false);
         Progressbar->setRange(0, 100);
         Progressbar->setValue(0);
-        result = DownloadVerifiedFile(QUrl(wwwURL), target, m_publicKey, DownloadedFileKind::Program,
-                                      [this](qint64 received, qint64 total) { IdHTTPWork(received, total); });
+        const QUrl address(wwwURL);
+        if (informationURL.isEmpty()) {
+            FileDownload download;
+            download.url = address;
+            download.path = target;
+            download.kind = DownloadedFileKind::Program;
+            download.progress = progress;
+            const SignedDownloadResult result = DownloadVerifiedFile(download, m_policy);
+            ok = result.ok();
+            message = result.message;
+        } else {
+            const UpgradeSource source{QUrl(informationURL), address, address.fileName()};
+            const UpgradeInstall result = DownloadOfferedProgram(source, minimumNumber - 1, target, m_policy, progress);
+            ok = result.ok;
+            message = result.message;
+        }
         btnDownload->setEnabled(true);
         btnClose->setEnabled(true);
     }
-    if (result.ok()) {
+    if (ok) {
         accept();
         return;
     }
     Progressbar->setValue(0);
-    // A transfer failure carries the usual text; a signature or write failure says what it was.
-    showMessage(QMessageBox::Warning, ErrorCaption, result.message);
+    // A transfer failure carries the usual text; any other refusal says what it was. No text: the
+    // program is ending.
+    if (!message.isEmpty())
+        showMessage(QMessageBox::Warning, ErrorCaption, message);
 }
 
 void TFrmUrlDownLoad::btnCloseClick()

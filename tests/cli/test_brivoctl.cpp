@@ -1,5 +1,6 @@
 // The brivoctl program run as a process: settings, usage, and a database from creation to card checks.
 #include "TestFiles.h"
+#include "ProgramRun.h"
 #include "DbInfo.h"
 #include "FbConnection.h"
 #include "FbStatement.h"
@@ -10,10 +11,7 @@
 #include "MealTimeSetup.h"
 #include "Statements.h"
 #include "TestDatabase.h"
-#include "TestHttpServer.h"
 #include "TestServer.h"
-#include "UpdateSignature.h"
-#include "Version.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,31 +36,11 @@ namespace {
 
 const QString Alias = QStringLiteral("zbtest_cli");
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 Run brivoctl(const QStringList &arguments, const QByteArray &input = QByteArray())
 {
-    QProcess process;
-    process.start(QStringLiteral(BRIVOCTL_PATH), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runProgram(QStringLiteral(BRIVOCTL_PATH), arguments, input);
 }
 
 
@@ -922,64 +900,6 @@ private slots:
         QVERIFY2(left.first().endsWith(QLatin1String(".fbk")), qPrintable(left.first()));
     }
 
-    // Update-signing keys from the command line: the private key stays its owner's and is never
-    // replaced, and what sign writes verifies against the public key keygen printed.
-    void keygenAndSign()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const auto contents = [](const QString &path) {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
-        const QString keyFile = dir.filePath(QStringLiteral("update.key"));
-        Run run = brivoctl({"keygen", "--out", keyFile});
-        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QRegularExpressionMatch printed =
-            QRegularExpression(QStringLiteral("^UPDATEPUBKEY\\t([A-Za-z0-9+/]{43}=)\\n$")).match(run.out);
-        QVERIFY2(printed.hasMatch(), qPrintable(run.out));
-        const QString publicKey = printed.captured(1);
-        QCOMPARE(fileMode(keyFile), 0600);
-        const QByteArray privateKey = contents(keyFile);
-        QVERIFY(privateKey.startsWith("-----BEGIN PRIVATE KEY-----"));
-
-        const QString program = dir.filePath(QStringLiteral("BrivoChecker"));
-        const QByteArray body = "#!/bin/sh\necho 3\n";
-        writeFile(program, body);
-        run = brivoctl({"sign", program, "--key", keyFile});
-        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(run.out, program + QStringLiteral(".sig\n"));
-        const QByteArray signature = contents(program + QStringLiteral(".sig"));
-        QCOMPARE(signature.size(), 64);
-        QString error;
-        QVERIFY2(VerifyUpdate(body, signature, publicKey, &error), qPrintable(error));
-
-        const struct {
-            QStringList arguments;
-            int status;
-            QString message;
-        } failures[] = {
-            {{"keygen", "--out", keyFile}, 1, QStringLiteral("이미 있습니다")},
-            {{"keygen", "--out", dir.filePath(QStringLiteral("missing/update.key"))}, 1, QStringLiteral("폴더가 없습니다")},
-            {{"keygen"}, 2, QStringLiteral("keygen needs --out")},
-            {{"sign", program}, 2, QStringLiteral("sign needs --key")},
-            {{"sign", program, "--key", dir.filePath(QStringLiteral("missing.key"))}, 1, QStringLiteral("파일이 없습니다")},
-            {{"sign", dir.filePath(QStringLiteral("missing")), "--key", keyFile}, 1, QStringLiteral("파일이 없습니다")},
-            {{"sign", program, "--key", program}, 1, QStringLiteral("서명 키를 읽을 수 없습니다")},
-        };
-        for (const auto &failure : failures) {
-            run = brivoctl(failure.arguments);
-            QCOMPARE(run.exitCode, failure.status);
-            QVERIFY2(run.err.contains(failure.message), qPrintable(run.err));
-            QVERIFY(run.out.isEmpty());
-        }
-        // Nothing a failure touched: the first key and the signature are as they were.
-        QCOMPARE(contents(keyFile), privateKey);
-        QCOMPARE(fileMode(keyFile), 0600);
-        QCOMPARE(contents(program + QStringLiteral(".sig")), signature);
-        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing.sig"))));
-    }
-
     // The alias registration of the utility, for the Firebird configuration folder of the
     // program folder's settings (a temporary one here, never the server's own).
     void registerAlias()
@@ -1119,135 +1039,6 @@ private slots:
 
     // The automatic upgrade from the command line, against a local server: the installed number is
     // the one compiled in, a program is replaced only when everything verified.
-    void update_data()
-    {
-        QTest::addColumn<int>("offered");       // NUMBER of the served information file
-        QTest::addColumn<bool>("programSignedByOtherKey");
-        QTest::addColumn<bool>("serverSet");    // [SITE] UPGRADESERVER
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("out");
-        QTest::addColumn<QString>("err");       // part of the message; empty: nothing on stderr
-        QTest::addColumn<bool>("replaced");
-
-        const int own = ZB_CHECKER_UPGRADE_NUMBER;
-        const QString ownText = QString::number(own);
-        const QString newer = QString::number(own + 1);
-        QTest::newRow("check offers a newer one") << own + 1 << false << true << QStringList{"update", "BrivoChecker", "--check"}
-                                                  << 0 << "installed\t" + ownText + "\noffered\t" + newer + "\n" << QString()
-                                                  << false;
-        QTest::newRow("check when up to date") << own << false << true << QStringList{"update", "BrivoChecker", "--check"} << 0
-                                               << "installed\t" + ownText + "\noffered\t" + ownText + "\n" << QString() << false;
-        QTest::newRow("up to date") << own << false << true << QStringList{"update", "BrivoChecker"} << 0
-                                    << "up-to-date\t" + ownText + "\n" << QString() << false;
-        QTest::newRow("updated") << own + 1 << false << true << QStringList{"update", "BrivoChecker"} << 0
-                                 << "updated\t" + ownText + "\t" + newer + "\n" << QString() << true;
-        QTest::newRow("program signed by another key") << own + 1 << true << true << QStringList{"update", "BrivoChecker"} << 1
-                                                       << QString() << QStringLiteral("서명") << false;
-        QTest::newRow("information file missing") << 0 << false << true << QStringList{"update", "BrivoChecker"} << 1
-                                                  << QString() << QStringLiteral("서버에 파일이 없거나") << false;
-        QTest::newRow("no update server") << own + 1 << false << false << QStringList{"update", "BrivoChecker"} << 1
-                                          << QString() << QStringLiteral("업데이트 서버가 설정되지 않았습니다.") << false;
-        QTest::newRow("program not in the folder") << own + 1 << false << true << QStringList{"update", "BrivoAdmin"} << 1
-                                                   << QString() << QStringLiteral("프로그램 파일이 없습니다") << false;
-        QTest::newRow("no program") << own + 1 << false << true << QStringList{"update"} << 2 << QString()
-                                    << QStringLiteral("update takes one program") << false;
-        QTest::newRow("unknown program") << own + 1 << false << true << QStringList{"update", "zelvobrivo.conf"} << 2
-                                         << QString() << QStringLiteral("update takes one program") << false;
-        QTest::newRow("two programs") << own + 1 << false << true << QStringList{"update", "BrivoChecker", "BrivoAdmin"} << 2
-                                      << QString() << QStringLiteral("update takes one program") << false;
-    }
-
-    void update()
-    {
-        QFETCH(int, offered);
-        QFETCH(bool, programSignedByOtherKey);
-        QFETCH(bool, serverSet);
-        QFETCH(QStringList, arguments);
-        QFETCH(int, status);
-        QFETCH(QString, out);
-        QFETCH(QString, err);
-        QFETCH(bool, replaced);
-
-        UpdateKeyPair key;
-        UpdateKeyPair otherKey;
-        QString error;
-        QVERIFY2(GenerateUpdateKey(&key, &error) && GenerateUpdateKey(&otherKey, &error), qPrintable(error));
-        const auto signedBy = [](const QByteArray &content, const UpdateKeyPair &signer) {
-            QString why;
-            return SignUpdate(content, signer.privateKeyPem, &why);
-        };
-
-        TestHttpServer server;
-        const QByteArray information =
-            QStringLiteral("[UPGRADE]\r\nNUMBER=%1\r\nFILE=BrivoChecker\r\n").arg(offered).toUtf8();
-        const QByteArray fresh = "#!/bin/sh\necho new\n";
-        if (offered > 0) {
-            server.setFile(QStringLiteral("/update/brivocheckerinf"), information);
-            server.setFile(QStringLiteral("/update/brivocheckerinf.sig"), signedBy(information, key));
-        }
-        server.setFile(QStringLiteral("/upfile/BrivoChecker"), fresh);
-        server.setFile(QStringLiteral("/upfile/BrivoChecker.sig"), signedBy(fresh, programSignedByOtherKey ? otherKey : key));
-
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString program = dir.filePath(QStringLiteral("BrivoChecker"));
-        const QByteArray old = "#!/bin/sh\necho old\n";
-        writeFile(program, old);
-        QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner | QFileDevice::ExeGroup));
-        const int mode = fileMode(program);
-        const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
-        QVERIFY(IniFile::writeValue(conf, QStringLiteral("SITE"), QStringLiteral("UPGRADESERVER"),
-                                    serverSet ? server.baseUrl() : QString()));
-        QVERIFY(IniFile::writeValue(conf, QStringLiteral("SITE"), QStringLiteral("UPDATEPUBKEY"), key.publicKeyText()));
-
-        const Run run = brivoctl(arguments + QStringList{QStringLiteral("--dir"), dir.path()});
-        QCOMPARE(run.exitCode, status);
-        QCOMPARE(run.out, out);
-        if (err.isEmpty())
-            QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
-        else
-            QVERIFY2(run.err.contains(err), qPrintable(run.err));
-        QFile file(program);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), replaced ? fresh : old);
-        QCOMPARE(fileMode(program), mode);
-        QFile backup(dir.filePath(QStringLiteral("backup/BrivoChecker")));
-        QCOMPARE(backup.exists(), replaced);
-        if (replaced) {
-            QVERIFY(backup.open(QIODevice::ReadOnly));
-            QCOMPARE(backup.readAll(), old);
-        }
-    }
-
-    // A program folder this user may not write is the package manager's: nothing fetched or replaced.
-    void updatePackagedInstallation()
-    {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        TestHttpServer server;
-        const QString program = dir.filePath(QStringLiteral("BrivoChecker"));
-        writeFile(program, "#!/bin/sh\necho old\n");
-        const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
-        QVERIFY(IniFile::writeValue(conf, QStringLiteral("SITE"), QStringLiteral("UPGRADESERVER"), server.baseUrl()));
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
-        const bool writable = QFileInfo(dir.path()).isWritable();
-        Run run;
-        if (!writable)
-            run = brivoctl({"update", "BrivoChecker", "--dir", dir.path()});
-        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::WriteOwner);
-        if (writable)
-            QSKIP("this user may write a read-only folder (root)");
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("이 컴퓨터에서는 시스템의 패키지 관리자가 프로그램을 업데이트합니다.")),
-                 qPrintable(run.err));
-        QVERIFY(run.out.isEmpty());
-        QCOMPARE(server.requests(), QStringList());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("BrivoChecker"), QStringLiteral("zelvobrivo.conf")}));
-    }
-
     void cleanupTestCase()
     {
         TestDatabase::drop(Alias);

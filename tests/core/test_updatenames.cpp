@@ -1,6 +1,7 @@
 // Names on the update servers and the upgrade information file.
 #include "UpdateNames.h"
 #include "UpgradeInfo.h"
+#include "UpgradeMarker.h"
 
 #include <QTest>
 
@@ -17,6 +18,8 @@ private slots:
     void remoteSupportClientFile();
     void upgradeInfo_data();
     void upgradeInfo();
+    void upgradeMarker_data();
+    void upgradeMarker();
 };
 
 void TestUpdateNames::informationFileName_data()
@@ -87,33 +90,55 @@ void TestUpdateNames::upgradeInfo_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("fileName");
+    QTest::addColumn<qint64>("size");
 
-    QTest::newRow("plain") << QByteArray("[UPGRADE]\nNUMBER=4\nFILE=BrivoChecker\n") << true << 4 << "BrivoChecker";
-    QTest::newRow("names ignore case, CRLF, blanks")
-        << QByteArray("; release 4\r\n[upgrade]\r\n number = 7 \r\n file = BrivoAdmin\r\n") << true << 7 << "BrivoAdmin";
+    // SIZE and SHA256 of a program; every valid row carries them.
+    const QByteArray hash = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const QByteArray rest = "SIZE=1234\nSHA256=" + hash + "\n";
+    const auto invalid = [](const char *name, const QByteArray &text) {
+        QTest::newRow(name) << text << false << 0 << QString() << qint64(0);
+    };
+
+    QTest::newRow("plain") << "[UPGRADE]\nNUMBER=4\nFILE=BrivoChecker\n" + rest << true << 4 << "BrivoChecker"
+                           << qint64(1234);
+    QTest::newRow("names ignore case, CRLF, blanks, upper-case hash")
+        << "; release 4\r\n[upgrade]\r\n number = 7 \r\n file = BrivoAdmin\r\n size = 5 \r\n sha256 = " + hash.toUpper()
+               + "\r\n"
+        << true << 7 << "BrivoAdmin" << qint64(5);
     QTest::newRow("UTF-8 BOM, other sections")
-        << QByteArray("\xEF\xBB\xBF[INFO]\nNUMBER=99\n[UPGRADE]\nFILE=ZelvoUtil\nNUMBER=2") << true << 2 << "ZelvoUtil";
-    QTest::newRow("first key wins") << QByteArray("[UPGRADE]\nNUMBER=5\nNUMBER=6\nFILE=a\nFILE=b\n") << true << 5 << "a";
-    QTest::newRow("largest number") << QByteArray("[UPGRADE]\nNUMBER=2147483647\nFILE=x\n") << true << 2147483647 << "x";
-    QTest::newRow("quoted file") << QByteArray("[UPGRADE]\nNUMBER=1\nFILE=\"Brivo Admin\"\n") << true << 1 << "Brivo Admin";
+        << "\xEF\xBB\xBF[INFO]\nNUMBER=99\n[UPGRADE]\nFILE=ZelvoUtil\nNUMBER=2\n" + rest << true << 2 << "ZelvoUtil"
+        << qint64(1234);
+    QTest::newRow("first key wins") << "[UPGRADE]\nNUMBER=5\nNUMBER=6\nFILE=a\nFILE=b\nSIZE=1\n" + rest << true << 5 << "a"
+                                    << qint64(1);
+    QTest::newRow("largest number") << "[UPGRADE]\nNUMBER=2147483647\nFILE=x\n" + rest << true << 2147483647 << "x"
+                                    << qint64(1234);
+    QTest::newRow("quoted file") << "[UPGRADE]\nNUMBER=1\nFILE=\"Brivo Admin\"\n" + rest << true << 1 << "Brivo Admin"
+                                 << qint64(1234);
 
-    QTest::newRow("empty") << QByteArray() << false << 0 << QString();
-    QTest::newRow("no section") << QByteArray("NUMBER=4\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("keys in another section") << QByteArray("[UPDATE]\nNUMBER=4\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("number missing") << QByteArray("[UPGRADE]\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("number zero") << QByteArray("[UPGRADE]\nNUMBER=0\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("number negative") << QByteArray("[UPGRADE]\nNUMBER=-3\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("number too large") << QByteArray("[UPGRADE]\nNUMBER=2147483648\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("number with text") << QByteArray("[UPGRADE]\nNUMBER=4a\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("number as a fraction") << QByteArray("[UPGRADE]\nNUMBER=4.0\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("number in hex") << QByteArray("[UPGRADE]\nNUMBER=0x10\nFILE=x\n") << false << 0 << QString();
-    QTest::newRow("file missing") << QByteArray("[UPGRADE]\nNUMBER=4\n") << false << 0 << QString();
-    QTest::newRow("file empty") << QByteArray("[UPGRADE]\nNUMBER=4\nFILE=\n") << false << 0 << QString();
-    QTest::newRow("file with folder") << QByteArray("[UPGRADE]\nNUMBER=4\nFILE=../BrivoAdmin\n") << false << 0 << QString();
-    QTest::newRow("file with Windows folder") << QByteArray("[UPGRADE]\nNUMBER=4\nFILE=bin\\x.exe\n") << false << 0 << QString();
-    QTest::newRow("file dot dot") << QByteArray("[UPGRADE]\nNUMBER=4\nFILE=..\n") << false << 0 << QString();
-    QTest::newRow("larger than 64 KiB")
-        << QByteArray("[UPGRADE]\nNUMBER=4\nFILE=x\n;" + QByteArray(64 * 1024, 'x') + "\n") << false << 0 << QString();
+    invalid("empty", QByteArray());
+    invalid("no section", "NUMBER=4\nFILE=x\n" + rest);
+    invalid("keys in another section", "[UPDATE]\nNUMBER=4\nFILE=x\n" + rest);
+    invalid("number missing", "[UPGRADE]\nFILE=x\n" + rest);
+    invalid("number zero", "[UPGRADE]\nNUMBER=0\nFILE=x\n" + rest);
+    invalid("number negative", "[UPGRADE]\nNUMBER=-3\nFILE=x\n" + rest);
+    invalid("number too large", "[UPGRADE]\nNUMBER=2147483648\nFILE=x\n" + rest);
+    invalid("number with text", "[UPGRADE]\nNUMBER=4a\nFILE=x\n" + rest);
+    invalid("number as a fraction", "[UPGRADE]\nNUMBER=4.0\nFILE=x\n" + rest);
+    invalid("number in hex", "[UPGRADE]\nNUMBER=0x10\nFILE=x\n" + rest);
+    invalid("file missing", "[UPGRADE]\nNUMBER=4\n" + rest);
+    invalid("file empty", "[UPGRADE]\nNUMBER=4\nFILE=\n" + rest);
+    invalid("file with folder", "[UPGRADE]\nNUMBER=4\nFILE=../BrivoAdmin\n" + rest);
+    invalid("file with Windows folder", "[UPGRADE]\nNUMBER=4\nFILE=bin\\x.exe\n" + rest);
+    invalid("file dot dot", "[UPGRADE]\nNUMBER=4\nFILE=..\n" + rest);
+    invalid("the earlier form without size and hash", "[UPGRADE]\nNUMBER=4\nFILE=BrivoChecker\n");
+    invalid("size missing", "[UPGRADE]\nNUMBER=4\nFILE=x\nSHA256=" + hash + "\n");
+    invalid("size zero", "[UPGRADE]\nNUMBER=4\nFILE=x\nSIZE=0\nSHA256=" + hash + "\n");
+    invalid("size negative", "[UPGRADE]\nNUMBER=4\nFILE=x\nSIZE=-1\nSHA256=" + hash + "\n");
+    invalid("size in words", "[UPGRADE]\nNUMBER=4\nFILE=x\nSIZE=12MB\nSHA256=" + hash + "\n");
+    invalid("hash missing", "[UPGRADE]\nNUMBER=4\nFILE=x\nSIZE=1\n");
+    invalid("hash too short", "[UPGRADE]\nNUMBER=4\nFILE=x\nSIZE=1\nSHA256=" + hash.left(63) + "\n");
+    invalid("hash not hex", "[UPGRADE]\nNUMBER=4\nFILE=x\nSIZE=1\nSHA256=" + hash.left(63) + "g\n");
+    invalid("larger than 64 KiB", "[UPGRADE]\nNUMBER=4\nFILE=x\n" + rest + ";" + QByteArray(64 * 1024, 'x') + "\n");
 }
 
 void TestUpdateNames::upgradeInfo()
@@ -122,6 +147,7 @@ void TestUpdateNames::upgradeInfo()
     QFETCH(bool, valid);
     QFETCH(int, number);
     QFETCH(QString, fileName);
+    QFETCH(qint64, size);
 
     UpgradeInfo info;
     QString error;
@@ -129,10 +155,48 @@ void TestUpdateNames::upgradeInfo()
     if (valid) {
         QCOMPARE(info.number, number);
         QCOMPARE(info.fileName, fileName);
+        QCOMPARE(info.size, size);
+        QCOMPARE(info.sha256.toHex(), QByteArray("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
+        // What release writes reads back the same.
+        UpgradeInfo again;
+        QVERIFY2(UpgradeInfo::parse(info.toText(), &again, &error), qPrintable(error));
+        QCOMPARE(again.toText(), info.toText());
+        QCOMPARE(again.number, number);
     } else {
         QVERIFY(error.startsWith(QStringLiteral("업그레이드 정보 파일이 올바르지 않습니다.")));
         QCOMPARE(info.number, 0); // nothing half-filled
         QVERIFY(info.fileName.isEmpty());
+        QVERIFY(info.sha256.isEmpty());
+    }
+}
+
+void TestUpdateNames::upgradeMarker_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("number"); // 0: none found
+
+    const QByteArray marker = QByteArray("ZELVOBRIVO-UPGRADE-") + "NUMBER=";
+    const QByteArray around(3000, '\x7f');
+    QTest::newRow("in a program") << around + marker + "3" + '\0' + around << 3;
+    QTest::newRow("at the very end") << around + marker + "12" << 12;
+    QTest::newRow("twice the same") << marker + "4\n" + around + marker + "4\n" << 4;
+    QTest::newRow("none") << around << 0;
+    QTest::newRow("prefix without digits") << around + marker + '\0' << 0;
+    QTest::newRow("two different numbers") << marker + "4\n" + around + marker + "5\n" << 0;
+    QTest::newRow("more digits than a number has") << marker + "12345678901\n" << 0;
+    QTest::newRow("zero") << marker + "0\n" << 0;
+}
+
+// Fed in pieces of every size, the marker is found wherever the pieces cut it.
+void TestUpdateNames::upgradeMarker()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, number);
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), qsizetype(29), qsizetype(1000), bytes.size() + 1}) {
+        UpgradeMarkerScanner scanner;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            scanner.add(bytes.mid(at, piece));
+        QCOMPARE(scanner.number().value_or(0), number);
     }
 }
 

@@ -1,6 +1,9 @@
-// Detached Ed25519 signatures of downloaded files: key generation, signing and every way a check fails.
+// Detached Ed25519 signatures of downloaded files, binding a published name to the file's SHA-256:
+// key generation, signing and every way a check fails.
+#include "TestUpdates.h"
 #include "UpdateSignature.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 
 #include <openssl/evp.h>
@@ -19,8 +22,9 @@ private slots:
     void everyKeyIsNew();
     void rejected_data();
     void rejected();
-    void knownAnswer_data();
     void knownAnswer();
+    void unpublishableNames_data();
+    void unpublishableNames();
     void unusablePrivateKeys_data();
     void unusablePrivateKeys();
 
@@ -70,10 +74,18 @@ QByteArray generatedPem(int type, const EVP_CIPHER *cipher = nullptr, const char
     return pemOf(key, cipher, passphrase);
 }
 
+QByteArray sha256(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
 enum class Fault {
     FileFirstByte,
     FileLastByte,
     FileExtended,
+    OtherName,
+    NameCase,
+    BytesAloneSigned,
     SignatureByte,
     OtherKeySignature,
     SignatureTruncated,
@@ -100,14 +112,17 @@ void TestUpdateSignature::initTestCase()
 
 void TestUpdateSignature::roundTrip_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("one byte") << QByteArray("x");
-    QTest::newRow("program-sized") << QByteArray(3 * 1024 * 1024 + 7, '\x7f');
+    QTest::newRow("empty file") << "BrivoAdmin" << QByteArray();
+    QTest::newRow("information file") << "brivocheckerinf" << QByteArray("[UPGRADE]\nNUMBER=4\n");
+    QTest::newRow("notes with a Korean name") << "새 버전.txt" << QByteArray("변경 사항");
+    QTest::newRow("program-sized") << "ZelvoUtil" << QByteArray(3 * 1024 * 1024 + 7, '\x7f');
 }
 
 void TestUpdateSignature::roundTrip()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, file);
 
     QVERIFY(m_key.privateKeyPem.startsWith("-----BEGIN PRIVATE KEY-----\n"));
@@ -115,12 +130,13 @@ void TestUpdateSignature::roundTrip()
     QCOMPARE(QByteArray::fromBase64(m_key.publicKeyText().toLatin1()), m_key.publicKeyRaw);
 
     QString error;
-    const QByteArray signature = SignUpdate(file, m_key.privateKeyPem, &error);
+    const QByteArray signature = SignUpdate(name, sha256(file), m_key.privateKeyPem, &error);
     QVERIFY2(!signature.isEmpty(), qPrintable(error));
     QCOMPARE(signature.size(), UpdateSignature::signatureSize);
-    QVERIFY2(VerifyUpdate(file, signature, m_key.publicKeyText(), &error), qPrintable(error));
+    QVERIFY2(VerifyUpdate(name, sha256(file), signature, m_key.publicKeyText(), &error), qPrintable(error));
     // The key text as a settings file may hold it, with blanks around it.
-    QVERIFY2(VerifyUpdate(file, signature, u' ' + m_key.publicKeyText() + u'\t', &error), qPrintable(error));
+    QVERIFY2(VerifyUpdate(name, sha256(file), signature, u' ' + m_key.publicKeyText() + u'\t', &error),
+             qPrintable(error));
 }
 
 void TestUpdateSignature::everyKeyIsNew()
@@ -134,7 +150,7 @@ void TestUpdateSignature::rejected_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("reason"); // a part of the message that names the reason
 
-    const QString mismatch = QStringLiteral("서명이 맞지 않습니다");
+    const QString mismatch = QStringLiteral("서명이 'BrivoChecker' 파일의 것이 아닙니다");
     const QString size = QStringLiteral("64바이트여야");
     const QString noKey = QStringLiteral("설정되어 있지 않아");
     const QString badKey = QStringLiteral("공개 키(UPDATEPUBKEY)가 올바르지 않습니다");
@@ -142,6 +158,9 @@ void TestUpdateSignature::rejected_data()
     QTest::newRow("file: first byte flipped") << Fault::FileFirstByte << mismatch;
     QTest::newRow("file: last byte flipped") << Fault::FileLastByte << mismatch;
     QTest::newRow("file: a byte appended") << Fault::FileExtended << mismatch;
+    QTest::newRow("signed for another name") << Fault::OtherName << mismatch;
+    QTest::newRow("signed for the name in other letter case") << Fault::NameCase << mismatch;
+    QTest::newRow("the bytes alone signed (the earlier form)") << Fault::BytesAloneSigned << mismatch;
     QTest::newRow("signature: a byte flipped") << Fault::SignatureByte << mismatch;
     QTest::newRow("signature by another key") << Fault::OtherKeySignature << mismatch;
     QTest::newRow("signature truncated") << Fault::SignatureTruncated << size;
@@ -161,8 +180,9 @@ void TestUpdateSignature::rejected()
     QFETCH(QString, reason);
 
     QByteArray file = "#!/bin/sh\necho BrivoChecker 3\n";
+    const QString name = QStringLiteral("BrivoChecker");
     QString error;
-    QByteArray signature = SignUpdate(file, m_key.privateKeyPem, &error);
+    QByteArray signature = SignUpdate(name, sha256(file), m_key.privateKeyPem, &error);
     QVERIFY2(!signature.isEmpty(), qPrintable(error));
     QString key = m_key.publicKeyText();
 
@@ -171,7 +191,10 @@ void TestUpdateSignature::rejected()
     case Fault::FileLastByte: file = flipped(file, file.size() - 1); break;
     case Fault::FileExtended: file += '\n'; break;
     case Fault::SignatureByte: signature = flipped(signature, 40); break;
-    case Fault::OtherKeySignature: signature = SignUpdate(file, m_otherKey.privateKeyPem, &error); break;
+    case Fault::OtherName: signature = SignUpdate(QStringLiteral("BrivoAdmin"), sha256(file), m_key.privateKeyPem, &error); break;
+    case Fault::NameCase: signature = SignUpdate(QStringLiteral("brivochecker"), sha256(file), m_key.privateKeyPem, &error); break;
+    case Fault::BytesAloneSigned: signature = signBytesAlone(file, m_key); break;
+    case Fault::OtherKeySignature: signature = SignUpdate(name, sha256(file), m_otherKey.privateKeyPem, &error); break;
     case Fault::SignatureTruncated: signature.chop(1); break;
     case Fault::SignatureExtended: signature += '\0'; break;
     case Fault::SignatureEmpty: signature.clear(); break;
@@ -184,44 +207,55 @@ void TestUpdateSignature::rejected()
     }
 
     error.clear();
-    QVERIFY(!VerifyUpdate(file, signature, key, &error));
+    QVERIFY(!VerifyUpdate(name, sha256(file), signature, key, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
     // A null error pointer is allowed.
-    QVERIFY(!VerifyUpdate(file, signature, key, nullptr));
+    QVERIFY(!VerifyUpdate(name, sha256(file), signature, key, nullptr));
 }
 
-// RFC 8032, section 7.1, tests 1 and 2: the signatures are the standard Ed25519 ones.
-void TestUpdateSignature::knownAnswer_data()
-{
-    QTest::addColumn<QByteArray>("seed");
-    QTest::addColumn<QByteArray>("publicKey");
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QByteArray>("signature");
-
-    QTest::newRow("test 1, empty message")
-        << QByteArray::fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60")
-        << QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a") << QByteArray()
-        << QByteArray::fromHex("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bac"
-                               "c61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b");
-    QTest::newRow("test 2, one byte")
-        << QByteArray::fromHex("4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb")
-        << QByteArray::fromHex("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c")
-        << QByteArray::fromHex("72")
-        << QByteArray::fromHex("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e"
-                               "458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00");
-}
-
+// The statement and its Ed25519 signature as another tool makes them (openssl pkeyutl -sign -rawin
+// over "ZELVOBRIVO-FILE-1\nBrivoChecker\n<sha256 hex>\n", with the key of RFC 8032, 7.1, test 1).
 void TestUpdateSignature::knownAnswer()
 {
-    QFETCH(QByteArray, seed);
-    QFETCH(QByteArray, publicKey);
-    QFETCH(QByteArray, message);
-    QFETCH(QByteArray, signature);
+    const QByteArray seed = QByteArray::fromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+    const QByteArray publicKey = QByteArray::fromHex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+    const QByteArray file = "#!/bin/sh\necho BrivoChecker 4\n";
+    const QByteArray signature =
+        QByteArray::fromHex("8409ae90206572b92cae0faa19cf19d568664e682be886b201353277212b67b68b50294648a205a9dc8d8cb9bda4"
+                            "ae2f5626829ac6853588688bf2b68cf88601");
+    QCOMPARE(UpdateSignature::statement(QStringLiteral("BrivoChecker"), sha256(file)),
+             QByteArray("ZELVOBRIVO-FILE-1\nBrivoChecker\n7481057d87f19b015b9e87788e70d64e3c713c7db7a28a719ccadabfbfe27c7c\n"));
 
     QString error;
-    QCOMPARE(SignUpdate(message, pemFromSeed(seed), &error).toHex(), signature.toHex());
-    QVERIFY2(VerifyUpdate(message, signature, QString::fromLatin1(publicKey.toBase64()), &error),
+    QCOMPARE(SignUpdate(QStringLiteral("BrivoChecker"), sha256(file), pemFromSeed(seed), &error).toHex(), signature.toHex());
+    QVERIFY2(VerifyUpdate(QStringLiteral("BrivoChecker"), sha256(file), signature, QString::fromLatin1(publicKey.toBase64()),
+                          &error),
              qPrintable(error));
+}
+
+// A published name is the last segment of an address: never a path, a line break or nothing.
+void TestUpdateSignature::unpublishableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("a path") << "upfile/BrivoAdmin";
+    QTest::newRow("a Windows path") << "bin\\BrivoAdmin.exe";
+    QTest::newRow("a line break") << "BrivoAdmin\nBrivoChecker";
+    QTest::newRow("a carriage return") << "BrivoAdmin\r";
+}
+
+void TestUpdateSignature::unpublishableNames()
+{
+    QFETCH(QString, name);
+    const QByteArray digest = sha256("program");
+    QVERIFY(UpdateSignature::statement(name, digest).isEmpty());
+    QString error;
+    QVERIFY(SignUpdate(name, digest, m_key.privateKeyPem, &error).isEmpty());
+    QVERIFY2(error.contains(QStringLiteral("이름이 될 수 없습니다")), qPrintable(error));
+    // Nor can a signature verify for it.
+    const QByteArray signature = SignUpdate(QStringLiteral("BrivoAdmin"), digest, m_key.privateKeyPem, &error);
+    QVERIFY(!VerifyUpdate(name, digest, signature, m_key.publicKeyText(), &error));
+    QVERIFY(UpdateSignature::statement(QStringLiteral("BrivoAdmin"), digest.left(31)).isEmpty());
 }
 
 void TestUpdateSignature::unusablePrivateKeys_data()
@@ -246,7 +280,7 @@ void TestUpdateSignature::unusablePrivateKeys()
     QFETCH(QByteArray, pem);
 
     QString error;
-    QVERIFY(SignUpdate("file", pem, &error).isEmpty());
+    QVERIFY(SignUpdate(QStringLiteral("BrivoAdmin"), sha256("file"), pem, &error).isEmpty());
     QVERIFY2(error.contains(QStringLiteral("서명 키를 읽을 수 없습니다")), qPrintable(error));
 }
 

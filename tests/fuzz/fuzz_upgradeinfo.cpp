@@ -9,8 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     UpgradeInfo info;
     QString error;
     if (UpgradeInfo::parse(text, &info, &error)) {
-        // What it accepts is a usable number and a bare file name.
-        if (info.number < 1 || info.fileName.isEmpty() || info.fileName.contains(QLatin1Char('/'))
+        // What it accepts is a usable number, a bare file name, a size and a whole SHA-256.
+        if (info.number < 1 || info.size < 1 || info.sha256.size() != 32 || info.fileName.isEmpty()
+            || info.fileName.contains(QLatin1Char('/'))
             || info.fileName.contains(QLatin1Char('\\')) || info.fileName == QLatin1String("..")
             || info.fileName == QLatin1String("."))
             std::abort();

@@ -23,6 +23,8 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -141,15 +143,94 @@ void TestHttpServer::run()
                 if (found != m_routes.constEnd())
                     response = *found;
             }
-            const QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                + reasonPhrase(response.status) + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-            const qint64 bodyBytes = response.truncateAt >= 0 ? qMin<qint64>(response.truncateAt, response.body.size())
-                                                              : response.body.size();
-            if (sendAll(client, answer.constData(), answer.size()))
-                sendAll(client, response.body.constData(), bodyBytes);
+            const qint64 size = response.generatedSize >= 0 ? response.generatedSize : response.body.size();
+            QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
+                + "\r\nContent-Type: application/octet-stream\r\n";
+            if (response.chunked)
+                answer += "Transfer-Encoding: chunked\r\n";
+            else if (response.announceLength)
+                answer += "Content-Length: " + QByteArray::number(size) + "\r\n";
+            if (!response.location.isEmpty())
+                answer += "Location: " + response.location + "\r\n";
+            answer += "Connection: close\r\n\r\n";
+            if (sendAll(client, answer.constData(), answer.size()) && !sendBody(client, response)) {
+                ::close(client);
+                return;
+            }
             ::shutdown(client, SHUT_WR);
         }
         ::close(client);
     }
+}
+
+bool TestHttpServer::stopOrHangUp(int client, int ms)
+{
+    pollfd waiting[2] = {{m_wakePipe[0], POLLIN, 0}, {client, POLLIN, 0}};
+    if (::poll(waiting, 2, ms) <= 0)
+        return false;
+    if (waiting[0].revents)
+        return true;
+    // Readable: the client closed (or sent more, which nobody does here).
+    char byte;
+    return ::recv(client, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+bool TestHttpServer::sendBody(int client, const Response &response)
+{
+    const qint64 size = response.generatedSize >= 0 ? response.generatedSize : response.body.size();
+    qint64 bodyBytes = response.truncateAt >= 0 ? qMin<qint64>(response.truncateAt, size) : size;
+    if (response.stall && response.truncateAt < 0)
+        bodyBytes = 0;
+    const auto byteAt = [&response](qint64 at) {
+        return response.generatedSize >= 0 ? char('a' + at % 26) : response.body.at(at);
+    };
+    const auto stopping = [this] {
+        pollfd wake{m_wakePipe[0], POLLIN, 0};
+        return ::poll(&wake, 1, 0) > 0;
+    };
+    if (response.trickleIntervalMs > 0) {
+        for (qint64 at = 0; at < bodyBytes; ++at) {
+            const char byte = byteAt(at);
+            if (!sendAll(client, &byte, 1) || stopOrHangUp(client, response.trickleIntervalMs))
+                return !stopping();
+        }
+        return true;
+    }
+    if (response.chunked) {
+        // Chunks of growing sizes, with an extension on one of them, then the end and a trailer.
+        qint64 at = 0;
+        for (qint64 chunk = 1; at < bodyBytes; chunk = qMin<qint64>(chunk * 3, 40000)) {
+            const qint64 count = qMin(chunk, bodyBytes - at);
+            QByteArray piece = QByteArray::number(count, 16) + (chunk == 3 ? ";name=value" : "") + "\r\n";
+            for (qint64 i = 0; i < count; ++i)
+                piece += byteAt(at + i);
+            piece += "\r\n";
+            if (!sendAll(client, piece.constData(), piece.size()))
+                return true;
+            at += count;
+        }
+        // A truncated answer ends without its last chunk.
+        const QByteArray end = "0\r\nX-Trailer: yes\r\n\r\n";
+        if (response.truncateAt < 0)
+            sendAll(client, end.constData(), end.size());
+    } else if (response.generatedSize < 0) {
+        sendAll(client, response.body.constData(), bodyBytes);
+    } else {
+        // A whole number of alphabets, so every piece holds the same bytes.
+        QByteArray piece(26 * 2520, Qt::Uninitialized);
+        for (qint64 i = 0; i < piece.size(); ++i)
+            piece[i] = byteAt(i);
+        for (qint64 at = 0; at < bodyBytes;) {
+            const qint64 count = qMin<qint64>(piece.size(), bodyBytes - at);
+            if (!sendAll(client, piece.constData(), count))
+                break; // the client stopped reading
+            at += count;
+        }
+    }
+    if (response.stall) {
+        while (!stopOrHangUp(client, 1000)) {
+        }
+        return !stopping();
+    }
+    return true;
 }

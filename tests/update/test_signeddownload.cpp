@@ -1,25 +1,34 @@
-// HTTP fetches and signature-checked downloads against a local server: a file is written only once
-// its signature verifies, and every failure leaves the folder exactly as it was.
+// HTTP fetches and signature-checked downloads against a local server: a transfer ends at its size
+// cap, stall time-out, deadline or cancel; a file is written only where meant and only once its
+// signature verifies for its published name; every failure leaves the folder exactly as it was.
 #include "TestFiles.h"
 #include "HttpFetch.h"
 #include "SignedDownload.h"
 #include "TestHttpServer.h"
+#include "TestUpdates.h"
 #include "UpdateSignature.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
 
 #include <sys/stat.h>
 
+Q_DECLARE_METATYPE(TestHttpServer::Response)
+
 namespace {
 
 const QString NotVerifiedStart = QStringLiteral("내려받은 파일의 서명을 확인할 수 없어 사용하지 않았습니다.\r\n");
+const QString ProgramPath = QStringLiteral("/upfile/ZelvoUtil");
+using Outcome = SignedDownloadResult::Outcome;
+using Fetch = HttpFetchResult::Outcome;
 
 // A port on 127.0.0.1 that nothing listens on any more.
 int closedPort()
@@ -37,6 +46,18 @@ QByteArray programBytes()
     return bytes;
 }
 
+// Limits in seconds, not the programs' minutes.
+DownloadPolicy quickPolicy(const QString &key)
+{
+    DownloadPolicy policy;
+    policy.publicKey = key;
+    policy.maxBytes = 1024 * 1024;
+    policy.stallTimeoutMs = 1500;
+    policy.smallFileDeadlineMs = 3000;
+    policy.fileDeadlineMs = 3000;
+    return policy;
+}
+
 } // namespace
 
 class TestSignedDownload : public QObject
@@ -47,21 +68,14 @@ private:
     UpdateKeyPair m_key;
     UpdateKeyPair m_otherKey;
     QByteArray m_program = programBytes();
-    QByteArray m_signature;
 
-    QByteArray sign(const QByteArray &content, const UpdateKeyPair &key)
+    FileDownload fileDownload(const QString &base, const QString &target) const
     {
-        QString error;
-        const QByteArray signature = SignUpdate(content, key.privateKeyPem, &error);
-        if (signature.isEmpty())
-            qFatal("cannot sign: %s", qPrintable(error));
-        return signature;
-    }
-
-    void serveSigned(TestHttpServer &server, const QString &path, const QByteArray &content)
-    {
-        server.setFile(path, content);
-        server.setFile(path + QStringLiteral(".sig"), sign(content, m_key));
+        FileDownload download;
+        download.url = QUrl(base + ProgramPath);
+        download.path = target;
+        download.kind = DownloadedFileKind::Program;
+        return download;
     }
 
 private slots:
@@ -70,65 +84,112 @@ private slots:
         QString error;
         QVERIFY2(GenerateUpdateKey(&m_key, &error), qPrintable(error));
         QVERIFY2(GenerateUpdateKey(&m_otherKey, &error), qPrintable(error));
-        m_signature = sign(m_program, m_key);
     }
 
     void httpGet_data()
     {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<qint64>("truncateAt");
+        QTest::addColumn<TestHttpServer::Response>("response");
         QTest::addColumn<qint64>("maxBytes");
-        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("status");
 
         const qint64 unlimited = qint64(512) * 1024 * 1024;
-        QTest::newRow("whole body") << 200 << m_program << qint64(-1) << unlimited << true;
-        QTest::newRow("empty body") << 200 << QByteArray() << qint64(-1) << unlimited << true;
-        QTest::newRow("body exactly at the limit") << 200 << m_program << qint64(-1) << qint64(m_program.size()) << true;
-        QTest::newRow("not found") << 404 << QByteArray("Not Found") << qint64(-1) << unlimited << false;
-        QTest::newRow("server error with a body") << 500 << QByteArray("oops") << qint64(-1) << unlimited << false;
-        QTest::newRow("truncated body") << 200 << m_program << qint64(1000) << unlimited << false;
-        QTest::newRow("truncated to nothing") << 200 << m_program << qint64(0) << unlimited << false;
-        QTest::newRow("larger than allowed") << 200 << m_program << qint64(-1) << qint64(m_program.size() - 1) << false;
+        const auto plain = [](int status, const QByteArray &body, qint64 truncateAt = -1) {
+            return TestHttpServer::Response{status, body, truncateAt};
+        };
+        QTest::newRow("whole body") << plain(200, m_program) << unlimited << int(Fetch::Ok) << 200;
+        QTest::newRow("empty body") << plain(200, QByteArray()) << unlimited << int(Fetch::Ok) << 200;
+        QTest::newRow("body exactly at the limit") << plain(200, m_program) << qint64(m_program.size()) << int(Fetch::Ok) << 200;
+        QTest::newRow("not found") << plain(404, "Not Found") << unlimited << int(Fetch::Failed) << 404;
+        QTest::newRow("server error with a body") << plain(500, "oops") << unlimited << int(Fetch::Failed) << 500;
+        QTest::newRow("truncated body") << plain(200, m_program, 1000) << unlimited << int(Fetch::Failed) << 200;
+        QTest::newRow("truncated to nothing") << plain(200, m_program, 0) << unlimited << int(Fetch::Failed) << 200;
+        QTest::newRow("larger than allowed") << plain(200, m_program) << qint64(m_program.size() - 1) << int(Fetch::TooLarge)
+                                             << 200;
+
+        TestHttpServer::Response huge;
+        huge.generatedSize = qint64(64) * 1024 * 1024;
+        QTest::newRow("announced beyond the cap") << huge << qint64(1024 * 1024) << int(Fetch::TooLarge) << 200;
+        huge.announceLength = false;
+        QTest::newRow("beyond the cap, no length announced") << huge << qint64(1024 * 1024) << int(Fetch::TooLarge) << 200;
+        huge.announceLength = true;
+        huge.truncateAt = 2 * 1024 * 1024;
+        QTest::newRow("more than announced is cut at the cap") << huge << qint64(1024 * 1024) << int(Fetch::TooLarge) << 200;
+
+        TestHttpServer::Response chunked{200, m_program};
+        chunked.chunked = true;
+        QTest::newRow("chunked body") << chunked << unlimited << int(Fetch::Ok) << 200;
+        QTest::newRow("chunked body beyond the cap") << chunked << qint64(m_program.size() - 1) << int(Fetch::TooLarge) << 200;
+        chunked.truncateAt = m_program.size() / 2;
+        QTest::newRow("chunked body cut short") << chunked << unlimited << int(Fetch::Failed) << 200;
+        TestHttpServer::Response moved{302, "moved"};
+        moved.location = "/elsewhere/ZelvoUtil";
+        QTest::newRow("moved to another path") << moved << unlimited << int(Fetch::Ok) << 200;
+        moved.location = "/upfile/ZelvoUtil";
+        QTest::newRow("moved to itself") << moved << unlimited << int(Fetch::Failed) << 302;
+        moved.location = "file:///etc/hostname";
+        QTest::newRow("moved to a local file") << moved << unlimited << int(Fetch::Failed) << 302;
+
+        TestHttpServer::Response trickle{200, QByteArray(100, 'x')};
+        trickle.trickleIntervalMs = 200; // never a stall, but never done within the deadline
+        QTest::newRow("trickling: the deadline ends it") << trickle << unlimited << int(Fetch::TimedOut) << 200;
+        TestHttpServer::Response stalled{200, QByteArray(100, 'x')};
+        stalled.stall = true;
+        QTest::newRow("stalled after the headers") << stalled << unlimited << int(Fetch::TimedOut) << 200;
     }
 
     void httpGet()
     {
-        QFETCH(int, status);
-        QFETCH(QByteArray, body);
-        QFETCH(qint64, truncateAt);
+        QFETCH(TestHttpServer::Response, response);
         QFETCH(qint64, maxBytes);
-        QFETCH(bool, ok);
+        QFETCH(int, outcome);
+        QFETCH(int, status);
 
         TestHttpServer server;
-        server.setRoute(QStringLiteral("/upfile/ZelvoUtil"), {status, body, truncateAt});
+        server.setRoute(ProgramPath, response);
+        server.setFile(QStringLiteral("/elsewhere/ZelvoUtil"), m_program);
+        const QByteArray expected = response.status == 302 ? m_program : response.body;
         qint64 lastReceived = -1;
         qint64 lastTotal = 0;
         bool totalZero = false;
-        const HttpFetchResult result = HttpGet(QUrl(server.baseUrl() + QStringLiteral("/upfile/ZelvoUtil")),
-                                               [&](qint64 received, qint64 total) {
-                                                   lastReceived = received;
-                                                   lastTotal = total;
-                                                   totalZero = totalZero || total == 0;
-                                               },
-                                               30000, maxBytes);
-        QCOMPARE(result.ok, ok);
+        QByteArray body;
+        const TransferLimits limits{maxBytes, 1500, 3000};
+        const HttpFetchResult result = HttpGet(
+            QUrl(server.baseUrl() + ProgramPath), limits,
+            [&body](const QByteArray &piece, QString *) {
+                body += piece;
+                return true;
+            },
+            [&](qint64 received, qint64 total) {
+                lastReceived = received;
+                lastTotal = total;
+                totalZero = totalZero || total == 0;
+            });
+        QCOMPARE(int(result.outcome), outcome);
         QCOMPARE(result.status, status);
-        // Qt may ask once more after a connection that closed early; never for anything else.
+        // Asked once (and after a redirection, where it pointed); never for anything else.
         const QStringList requests = server.requests();
         QVERIFY(!requests.isEmpty());
-        QCOMPARE(requests.count(QStringLiteral("/upfile/ZelvoUtil")), requests.size());
+        QCOMPARE(requests.first(), ProgramPath);
+        if (response.location.startsWith('/') && response.location != ProgramPath.toUtf8())
+            QCOMPARE(requests, (QStringList{ProgramPath, QStringLiteral("/elsewhere/ZelvoUtil")}));
+        else
+            QCOMPARE(requests.count(ProgramPath), requests.size());
         QVERIFY(!totalZero); // "unknown" is -1, never 0
-        if (ok) {
-            QCOMPARE(result.body, body);
+        // Never more than the cap was handed on, and no error page as the file.
+        QVERIFY(body.size() <= maxBytes);
+        QCOMPARE(result.received, qint64(body.size()));
+        if (outcome == int(Fetch::Ok)) {
+            QCOMPARE(body, expected);
             QVERIFY(result.error.isEmpty());
             if (!body.isEmpty()) {
                 QCOMPARE(lastReceived, qint64(body.size()));
-                QCOMPARE(lastTotal, qint64(body.size()));
+                QCOMPARE(lastTotal, response.chunked ? qint64(-1) : qint64(body.size()));
             }
         } else {
-            QVERIFY(result.body.isEmpty());
             QVERIFY(!result.error.isEmpty());
+            if (status != 200)
+                QVERIFY(body.isEmpty());
         }
     }
 
@@ -143,27 +204,55 @@ private slots:
     void httpGetWithoutAnswer()
     {
         QFETCH(QString, url);
-        const HttpFetchResult result = HttpGet(QUrl(url));
-        QVERIFY(!result.ok);
+        QByteArray body;
+        const HttpFetchResult result = HttpGet(QUrl(url), TransferLimits{1024, 1500, 3000}, &body);
+        QCOMPARE(result.outcome, Fetch::Failed);
         QCOMPARE(result.status, 0);
-        QVERIFY(result.body.isEmpty());
+        QVERIFY(body.isEmpty());
         QVERIFY(!result.error.isEmpty());
     }
 
-    // The station and the utility may fetch from a worker thread that has no event loop running.
+    // The station and the utility fetch from a worker thread that has no event loop running, and
+    // stop it from the window's thread.
     void fromWorkerThread()
     {
         TestHttpServer server;
-        serveSigned(server, QStringLiteral("/upfile/ZelvoUtil"), m_program);
+        serveSigned(server, ProgramPath, m_program, m_key);
         std::optional<SignedDownloadResult> result;
-        const std::unique_ptr<QThread> worker(QThread::create([&] {
-            result = DownloadVerified(QUrl(server.baseUrl() + QStringLiteral("/upfile/ZelvoUtil")), m_key.publicKeyText());
-        }));
+        const std::unique_ptr<QThread> worker(QThread::create(
+            [&] { result = DownloadVerified(QUrl(server.baseUrl() + ProgramPath), quickPolicy(m_key.publicKeyText()), 1024 * 1024); }));
         worker->start();
         QVERIFY(worker->wait(60000));
         QVERIFY(result.has_value());
         QVERIFY2(result->ok(), qPrintable(result->detail));
         QCOMPARE(result->body, m_program);
+    }
+
+    void cancelledWhileStalled()
+    {
+        TestHttpServer server;
+        TestHttpServer::Response stalled{200, m_program};
+        stalled.stall = true;
+        server.setRoute(ProgramPath, stalled);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("ZelvoUtil"));
+        QVERIFY(writeTestFile(target, "old"));
+
+        DownloadPolicy policy = quickPolicy(m_key.publicKeyText());
+        policy.stallTimeoutMs = policy.fileDeadlineMs = 10 * 60 * 1000; // only the cancel can end it
+        std::optional<SignedDownloadResult> result;
+        const std::unique_ptr<QThread> worker(
+            QThread::create([&] { result = DownloadVerifiedFile(fileDownload(server.baseUrl(), target), policy); }));
+        worker->start();
+        QTRY_VERIFY(server.requests().contains(ProgramPath));
+        QTRY_COMPARE(folderEntries(dir.path()).size(), 2); // the temporary file beside the target
+        policy.cancel.cancel();
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(result->outcome, Outcome::Cancelled);
+        QVERIFY(result->message.isEmpty());
+        QCOMPARE(fileContents(target), QByteArray("old"));
+        QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("ZelvoUtil")});
     }
 
     void verifiedFile_data()
@@ -189,70 +278,89 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("ZelvoUtil"));
         if (existingMode >= 0) {
             QVERIFY(writeTestFile(target, "old program"));
-            QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(existingMode)), 0);
+            QVERIFY(setFileMode(target, existingMode));
         }
         TestHttpServer server;
-        serveSigned(server, QStringLiteral("/upfile/ZelvoUtil"), m_program);
+        serveSigned(server, ProgramPath, m_program, m_key);
         qint64 lastReceived = 0;
-        const SignedDownloadResult result = DownloadVerifiedFile(
-            QUrl(server.baseUrl() + QStringLiteral("/upfile/ZelvoUtil")), target, m_key.publicKeyText(),
-            program ? DownloadedFileKind::Program : DownloadedFileKind::Document,
-            [&](qint64 received, qint64) { lastReceived = received; });
+        FileDownload download = fileDownload(server.baseUrl(), target);
+        download.kind = program ? DownloadedFileKind::Program : DownloadedFileKind::Document;
+        download.progress = [&](qint64 received, qint64) { lastReceived = received; };
+        const SignedDownloadResult result = DownloadVerifiedFile(download, quickPolicy(m_key.publicKeyText()));
         QVERIFY2(result.ok(), qPrintable(result.detail));
         QVERIFY(result.message.isEmpty());
         QCOMPARE(fileContents(target), m_program);
         QCOMPARE(fileMode(target), mode);
         QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("ZelvoUtil")});
         QCOMPARE(lastReceived, qint64(m_program.size()));
-        QCOMPARE(server.requests(),
-                 (QStringList{QStringLiteral("/upfile/ZelvoUtil"), QStringLiteral("/upfile/ZelvoUtil.sig")}));
+        QCOMPARE(server.requests(), (QStringList{ProgramPath, ProgramPath + QStringLiteral(".sig")}));
     }
 
     void failures_data()
     {
-        QTest::addColumn<int>("fileStatus"); // 0: no server listening
-        QTest::addColumn<qint64>("fileTruncateAt");
-        QTest::addColumn<int>("signatureStatus");
-        QTest::addColumn<QByteArray>("signature");
-        QTest::addColumn<qint64>("signatureTruncateAt");
+        QTest::addColumn<TestHttpServer::Response>("file"); // status 0: no server listening
+        QTest::addColumn<TestHttpServer::Response>("signature");
         QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("expectedSize"); // -1: no information file
         QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message"); // the start of the message
 
         const QString key = m_key.publicKeyText();
-        const int transferFailed = int(SignedDownloadResult::Outcome::TransferFailed);
-        const int notVerified = int(SignedDownloadResult::Outcome::NotVerified);
-        const auto row = [](const char *name, int fileStatus, qint64 fileTruncateAt, int signatureStatus,
-                            const QByteArray &signature, qint64 signatureTruncateAt, const QString &key, int outcome) {
-            QTest::newRow(name) << fileStatus << fileTruncateAt << signatureStatus << signature << signatureTruncateAt
-                                << key << outcome;
+        const TestHttpServer::Response file{200, m_program};
+        const TestHttpServer::Response signature{200, signFor(QStringLiteral("ZelvoUtil"), m_program, m_key)};
+        const auto row = [&](const char *name, const TestHttpServer::Response &fileAnswer,
+                             const TestHttpServer::Response &signatureAnswer, int outcome, const QString &message,
+                             const QString &rowKey = QString(), qint64 expectedSize = -1) {
+            QTest::newRow(name) << fileAnswer << signatureAnswer << (rowKey.isNull() ? key : rowKey) << expectedSize
+                                << outcome << message;
         };
-        row("no server listening", 0, -1, 200, m_signature, -1, key, transferFailed);
-        row("file not found", 404, -1, 200, m_signature, -1, key, transferFailed);
-        row("server error", 500, -1, 200, m_signature, -1, key, transferFailed);
-        row("truncated body", 200, 4096, 200, m_signature, -1, key, transferFailed);
-        row("signature missing", 200, -1, 404, m_signature, -1, key, notVerified);
-        row("signature truncated", 200, -1, 200, m_signature, 40, key, notVerified);
-        row("signature of 63 bytes", 200, -1, 200, m_signature.left(63), -1, key, notVerified);
-        row("signature with a line break", 200, -1, 200, m_signature + '\n', -1, key, notVerified);
-        row("signature of another file", 200, -1, 200, sign(m_program + 'x', m_key), -1, key, notVerified);
-        row("signed by another key", 200, -1, 200, sign(m_program, m_otherKey), -1, key, notVerified);
-        row("no key configured", 200, -1, 200, m_signature, -1, QString(), notVerified);
-        row("malformed key", 200, -1, 200, m_signature, -1, QStringLiteral("bm90IGEga2V5"), notVerified);
-        row("key of another kind", 200, -1, 200, m_signature, -1, QString::fromLatin1(QByteArray(33, 'k').toBase64()),
-            notVerified);
+        const QString signatureMessage = NotVerifiedStart;
+        row("no server listening", {0}, signature, int(Outcome::TransferFailed), DownloadFailedText);
+        row("file not found", {404, "Not Found"}, signature, int(Outcome::TransferFailed), DownloadFailedText);
+        row("server error", {500, "oops"}, signature, int(Outcome::TransferFailed), DownloadFailedText);
+        row("truncated body", {200, m_program, 4096}, signature, int(Outcome::TransferFailed), DownloadFailedText);
+        row("signature missing", file, {404, "Not Found"}, int(Outcome::NotVerified), signatureMessage);
+        row("signature truncated", file, {200, signature.body, 40}, int(Outcome::NotVerified), signatureMessage);
+        row("signature of 63 bytes", file, {200, signature.body.left(63)}, int(Outcome::NotVerified), signatureMessage);
+        row("signature with a line break", file, {200, signature.body + '\n'}, int(Outcome::NotVerified), signatureMessage);
+        row("signature of another file", file, {200, signFor(QStringLiteral("ZelvoUtil"), m_program + 'x', m_key)},
+            int(Outcome::NotVerified), signatureMessage);
+        row("signed for another name", file, {200, signFor(QStringLiteral("BrivoAdmin"), m_program, m_key)},
+            int(Outcome::NotVerified), signatureMessage);
+        row("the bytes alone signed (the earlier form)", file, {200, signBytesAlone(m_program, m_key)},
+            int(Outcome::NotVerified), signatureMessage);
+        row("signed by another key", file, {200, signFor(QStringLiteral("ZelvoUtil"), m_program, m_otherKey)},
+            int(Outcome::NotVerified), signatureMessage);
+        row("no key configured", file, signature, int(Outcome::NotVerified), signatureMessage, QStringLiteral(""));
+        row("malformed key", file, signature, int(Outcome::NotVerified), signatureMessage, QStringLiteral("bm90IGEga2V5"));
+        TestHttpServer::Response huge{200};
+        huge.generatedSize = 4 * 1024 * 1024;
+        row("over the cap, announced", huge, signature, int(Outcome::TooLarge), TooLargeText(1024 * 1024));
+        huge.announceLength = false;
+        row("over the cap, not announced", huge, signature, int(Outcome::TooLarge), TooLargeText(1024 * 1024));
+        row("more than the information file names", file, signature, int(Outcome::TooLarge), TooLargeText(1000), key, 1000);
+        row("information file names more than the cap", file, signature, int(Outcome::TooLarge),
+            TooLargeText(1024 * 1024), key, 2 * 1024 * 1024);
+        row("other bytes than the information file names", file, signature, int(Outcome::WrongFile),
+            WrongFileText(QStringLiteral("ZelvoUtil")), key, m_program.size());
+        TestHttpServer::Response trickle = file;
+        trickle.trickleIntervalMs = 200;
+        row("trickling", trickle, signature, int(Outcome::TimedOut), TimedOutText());
+        TestHttpServer::Response stalledSignature = signature;
+        stalledSignature.stall = true;
+        row("signature stalled", file, stalledSignature, int(Outcome::TimedOut), TimedOutText());
     }
 
     // Nothing is written: the existing file keeps its bytes, a missing one stays missing, and no
     // temporary file is left behind.
     void failures()
     {
-        QFETCH(int, fileStatus);
-        QFETCH(qint64, fileTruncateAt);
-        QFETCH(int, signatureStatus);
-        QFETCH(QByteArray, signature);
-        QFETCH(qint64, signatureTruncateAt);
+        QFETCH(TestHttpServer::Response, file);
+        QFETCH(TestHttpServer::Response, signature);
         QFETCH(QString, key);
+        QFETCH(qint64, expectedSize);
         QFETCH(int, outcome);
+        QFETCH(QString, message);
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -261,25 +369,24 @@ private slots:
         QVERIFY(writeTestFile(existing, old));
 
         TestHttpServer server;
-        const QString path = QStringLiteral("/upfile/ZelvoUtil");
-        if (fileStatus != 0)
-            server.setRoute(path, {fileStatus, m_program, fileTruncateAt});
-        server.setRoute(path + QStringLiteral(".sig"), {signatureStatus, signature, signatureTruncateAt});
-        const QString base = fileStatus != 0 ? server.baseUrl() : QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+        if (file.status != 0)
+            server.setRoute(ProgramPath, file);
+        server.setRoute(ProgramPath + QStringLiteral(".sig"), signature);
+        const QString base = file.status != 0 ? server.baseUrl() : QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
 
         for (const QString &target : {existing, dir.filePath(QStringLiteral("notes.txt"))}) {
-            const SignedDownloadResult result =
-                DownloadVerifiedFile(QUrl(base + path), target, key, DownloadedFileKind::Program);
+            FileDownload download = fileDownload(base, target);
+            download.expectedSize = expectedSize;
+            // The information file names these bytes' hash; only their size may differ.
+            download.expectedSha256 = QCryptographicHash::hash(m_program, QCryptographicHash::Sha256);
+            if (outcome == int(Outcome::WrongFile))
+                download.expectedSha256[0] = char(download.expectedSha256[0] ^ 1);
+            const SignedDownloadResult result = DownloadVerifiedFile(download, quickPolicy(key));
             QCOMPARE(int(result.outcome), outcome);
             QVERIFY(!result.ok());
             QVERIFY(result.body.isEmpty());
             QVERIFY(!result.detail.isEmpty());
-            if (outcome == int(SignedDownloadResult::Outcome::TransferFailed)) {
-                QCOMPARE(result.message, DownloadFailedText);
-            } else {
-                QVERIFY2(result.message.startsWith(NotVerifiedStart) && result.message.size() > NotVerifiedStart.size(),
-                         qPrintable(result.message));
-            }
+            QVERIFY2(result.message.startsWith(message), qPrintable(result.message));
         }
         QCOMPARE(fileContents(existing), old);
         QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("ZelvoUtil")});
@@ -291,46 +398,61 @@ private slots:
     void writeFailures_data()
     {
         QTest::addColumn<QString>("target"); // relative to the folder
-        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<QString>("kind");   // what is there: "folder", "link", "dangling link", "fifo", "read-only"
 
-        QTest::newRow("a folder of that name") << QStringLiteral("ZelvoUtil") << false;
-        QTest::newRow("no such folder") << QStringLiteral("missing/ZelvoUtil") << false;
-        QTest::newRow("folder not writable") << QStringLiteral("program/ZelvoUtil") << true;
+        QTest::newRow("a folder of that name") << "ZelvoUtil" << "folder";
+        QTest::newRow("no such folder") << "missing/ZelvoUtil" << "";
+        QTest::newRow("a link to a file elsewhere") << "ZelvoUtil" << "link";
+        QTest::newRow("a dangling link") << "ZelvoUtil" << "dangling link";
+        QTest::newRow("a FIFO") << "ZelvoUtil" << "fifo";
+        QTest::newRow("folder not writable") << "program/ZelvoUtil" << "read-only";
     }
 
-    // The file verified but cannot be written: WriteFailed, and the folder as it was.
+    // A target that may not be written: WriteFailed naming the path before anything is fetched, and
+    // the folder as it was.
     void writeFailures()
     {
         QFETCH(QString, target);
-        QFETCH(bool, readOnlyFolder);
+        QFETCH(QString, kind);
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ZelvoUtil")));
-        const QString program = dir.filePath(QStringLiteral("program"));
+        const QString path = dir.filePath(target);
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("program")));
         QVERIFY(writeTestFile(dir.filePath(QStringLiteral("program/ZelvoUtil")), "old"));
-        if (readOnlyFolder) {
-            QCOMPARE(::chmod(QFile::encodeName(program).constData(), 0555), 0);
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(target));
+        if (kind == QLatin1String("link"))
+            QVERIFY(writeTestFile(elsewhere, "root's file") && QFile::link(elsewhere, path));
+        if (kind == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(elsewhere, path));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const QString program = dir.filePath(QStringLiteral("program"));
+        if (kind == QLatin1String("read-only")) {
+            QVERIFY(setFileMode(program, 0555));
             if (QFileInfo(program).isWritable()) {
-                ::chmod(QFile::encodeName(program).constData(), 0755);
+                setFileMode(program, 0755);
                 QSKIP("this user may write a read-only folder (root)");
             }
         }
+        const QStringList before = folderEntries(dir.path());
 
         TestHttpServer server;
-        serveSigned(server, QStringLiteral("/upfile/ZelvoUtil"), m_program);
+        serveSigned(server, ProgramPath, m_program, m_key);
         const SignedDownloadResult result =
-            DownloadVerifiedFile(QUrl(server.baseUrl() + QStringLiteral("/upfile/ZelvoUtil")), dir.filePath(target),
-                                 m_key.publicKeyText(), DownloadedFileKind::Program);
-        ::chmod(QFile::encodeName(program).constData(), 0755);
-        QCOMPARE(result.outcome, SignedDownloadResult::Outcome::WriteFailed);
-        QVERIFY2(result.message.contains(QStringLiteral("저장하지 못했습니다")), qPrintable(result.message));
-        QVERIFY(result.body.isEmpty());
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("ZelvoUtil"))).isDir());
+            DownloadVerifiedFile(fileDownload(server.baseUrl(), path), quickPolicy(m_key.publicKeyText()));
+        setFileMode(program, 0755);
+        QCOMPARE(result.outcome, Outcome::WriteFailed);
+        QVERIFY2(result.message.startsWith(QStringLiteral("'%1' 파일을 저장하지 못했습니다.").arg(path)),
+                 qPrintable(result.message));
+        QCOMPARE(server.requests(), QStringList());
+        QCOMPARE(folderEntries(dir.path()), before);
         QCOMPARE(fileContents(dir.filePath(QStringLiteral("program/ZelvoUtil"))), QByteArray("old"));
-        QCOMPARE(folderEntries(dir.path()), (QStringList{QStringLiteral("ZelvoUtil"), QStringLiteral("program")}));
         QCOMPARE(folderEntries(program), QStringList{QStringLiteral("ZelvoUtil")});
+        if (kind == QLatin1String("link"))
+            QCOMPARE(fileContents(elsewhere), QByteArray("root's file"));
     }
 };
 

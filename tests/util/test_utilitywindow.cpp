@@ -8,6 +8,7 @@
 #include "SignedDownload.h"
 #include "TMainForm.h"
 #include "TestHttpServer.h"
+#include "TestUpdates.h"
 #include "UacRegistry.h"
 #include "UpdateSignature.h"
 
@@ -80,20 +81,12 @@ private:
         return form;
     }
 
-    QByteArray sign(const QByteArray &file, const UpdateKeyPair &key)
-    {
-        QString error;
-        const QByteArray signature = SignUpdate(file, key.privateKeyPem, &error);
-        if (signature.isEmpty())
-            qWarning("%s", qPrintable(error));
-        return signature;
-    }
-
+    // The body at the route, signed for the route's last segment by `key` (none: no signature).
     void serve(TestHttpServer &server, const QString &route, const QByteArray &body, const UpdateKeyPair *key)
     {
         server.setFile(route, body);
         if (key)
-            server.setFile(route + QStringLiteral(".sig"), sign(body, *key));
+            server.setFile(route + QStringLiteral(".sig"), signFor(route.section(QLatin1Char('/'), -1), body, *key));
     }
 
 private slots:
@@ -286,6 +279,7 @@ private slots:
 
     void download_data()
     {
+        QTest::addColumn<int>("offered");          // NUMBER of the served information file; 0: none served
         QTest::addColumn<int>("programSignature"); // 0 right key, 1 another key, 2 none, 3 not on the server
         QTest::addColumn<int>("notesSignature");   // the same for the notes
         QTest::addColumn<bool>("programWritten");
@@ -294,17 +288,23 @@ private slots:
         QTest::addColumn<QString>("message"); // the start of the one box shown; empty: none
 
         const QString notVerified = QStringLiteral("내려받은 파일의 서명을 확인할 수 없어 사용하지 않았습니다.");
-        QTest::newRow("verified") << 0 << 0 << true << true << true << QString();
-        QTest::newRow("program signed by another key") << 1 << 0 << false << false << false << notVerified;
-        QTest::newRow("program without signature") << 2 << 0 << false << false << false << notVerified;
-        QTest::newRow("program not on the server") << 3 << 0 << false << false << false << DownloadFailedText;
+        const int newer = OwnUpgradeNumber(QStringLiteral("BrivoAdmin")) + 1;
+        QTest::newRow("verified") << newer << 0 << 0 << true << true << true << QString();
+        QTest::newRow("program signed by another key") << newer << 1 << 0 << false << false << false << notVerified;
+        QTest::newRow("program without signature") << newer << 2 << 0 << false << false << false << notVerified;
+        QTest::newRow("program not on the server") << newer << 3 << 0 << false << false << false << DownloadFailedText;
+        QTest::newRow("no information file") << 0 << 0 << 0 << false << false << false << DownloadFailedText;
+        // Never an older program than the one this utility was released with.
+        QTest::newRow("an older program") << newer - 1 << 0 << 0 << false << false << false
+                                          << OlderVersionText(QStringLiteral("BrivoAdmin"), newer - 1, newer - 1);
         // The program starts whether or not its notes came.
-        QTest::newRow("notes signed by another key") << 0 << 1 << true << false << true << notVerified;
-        QTest::newRow("notes not on the server") << 0 << 3 << true << false << true << DownloadFailedText;
+        QTest::newRow("notes signed by another key") << newer << 0 << 1 << true << false << true << notVerified;
+        QTest::newRow("notes not on the server") << newer << 0 << 3 << true << false << true << DownloadFailedText;
     }
 
     void download()
     {
+        QFETCH(int, offered);
         QFETCH(int, programSignature);
         QFETCH(int, notesSignature);
         QFETCH(bool, programWritten);
@@ -320,6 +320,9 @@ private slots:
                 return;
             serve(server, route, body, signature == 0 ? &m_key : signature == 1 ? &m_otherKey : nullptr);
         };
+        if (offered > 0)
+            serve(server, QStringLiteral("/update/brivoadmininf"),
+                  informationFileFor(QStringLiteral("BrivoAdmin"), offered, program), &m_key);
         put(QStringLiteral("/upfile/BrivoAdmin"), program, programSignature);
         put(QStringLiteral("/update/brivoadmin.txt"), notes, notesSignature);
         newFolder({{QStringLiteral("UPDATESERVER"), server.baseUrl()},
@@ -348,6 +351,8 @@ private slots:
             QCOMPARE(form->StatusPane->text(), QStringLiteral("완료"));
         }
         QCOMPARE(form->Progressbar->value(), 0);
+        // Nothing half-written is left beside the program.
+        QCOMPARE(folderEntries(m_folder->path()).filter(QStringLiteral(".tmp")), QStringList());
     }
 
     // With no update server nothing is fetched: the buttons say why.
@@ -570,7 +575,8 @@ private slots:
         TestHttpServer http;
         const QByteArray newProgram = QByteArray("new utility\n").repeated(5000);
         if (served)
-            serve(http, QStringLiteral("/update/zelvoutil.inf"), "[UPGRADE]\nNUMBER=99\nFILE=ZelvoUtil\n", &m_key);
+            serve(http, QStringLiteral("/update/zelvoutil.inf"), informationFileFor(QStringLiteral("ZelvoUtil"), 99, newProgram),
+                  &m_key);
         serve(http, QStringLiteral("/upfile/ZelvoUtil"), newProgram, &m_key);
         newFolder({{QStringLiteral("UPDATESERVER"), http.baseUrl()},
                    {QStringLiteral("UPDATEPUBKEY"), m_key.publicKeyText()}});

@@ -3,7 +3,9 @@
 #include "AutoUpgrader.h"
 #include "NetworkLookup.h"
 #include "SignedDownload.h"
+#include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "TestUpdates.h"
 #include "UpdateNames.h"
 #include "UpdateSignature.h"
 
@@ -18,8 +20,8 @@
 
 namespace {
 
-const QByteArray OldProgram = "#!/bin/sh\necho old version\n";
-const QByteArray NewProgram = "#!/bin/sh\necho new version, somewhat longer than the old one\n";
+const QByteArray OldProgram = programWithMarker(1);
+const QByteArray NewProgram = programWithMarker(5, "echo new version, somewhat longer than the old one\n");
 const QFileDevice::Permissions ProgramMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
 
@@ -53,6 +55,9 @@ private slots:
     void upgrade_data();
     void upgrade();
     void destroyedWhileChecking();
+    void destroyedDuringAStalledDownload();
+    void whatIsReported_data();
+    void whatIsReported();
     void setupNeedsTheUpgradeServer();
     void setupChecksTheProgramsOwnAddresses();
 
@@ -122,11 +127,7 @@ QString TestAutoUpgrader::makeProgram(const QTemporaryDir &folder)
 
 void TestAutoUpgrader::serveSigned(const QString &path, const QByteArray &body, bool validSignature)
 {
-    QString error;
-    const QByteArray signature = SignUpdate(body, (validSignature ? m_key : m_otherKey).privateKeyPem, &error);
-    QVERIFY2(!signature.isEmpty(), qPrintable(error));
-    m_server->setFile(path, body);
-    m_server->setFile(path + QStringLiteral(".sig"), signature);
+    ::serveSigned(*m_server, path, body, validSignature ? m_key : m_otherKey);
 }
 
 AutoUpgrader::Options TestAutoUpgrader::optionsFor(const QString &programPath, int ownNumber)
@@ -137,7 +138,9 @@ AutoUpgrader::Options TestAutoUpgrader::optionsFor(const QString &programPath, i
     options.programPath = programPath;
     options.ownNumber = ownNumber;
     options.source = UpgradeSourceFor(QFileInfo(programPath).fileName(), site).value();
-    options.publicKey = m_key.publicKeyText();
+    options.policy.publicKey = m_key.publicKeyText();
+    options.policy.stallTimeoutMs = 2000;
+    options.policy.smallFileDeadlineMs = options.policy.fileDeadlineMs = 4000;
     return options;
 }
 
@@ -206,8 +209,7 @@ void TestAutoUpgrader::upgrade()
 
     const QString infoPath = QStringLiteral("/update/") + InformationFileName(UpdateNames::Admin);
     if (infoServed)
-        serveSigned(infoPath, QStringLiteral("[UPGRADE]\nNUMBER=%1\nFILE=%2\n").arg(offeredNumber).arg(infoProgram).toUtf8(),
-                    infoSignatureValid);
+        serveSigned(infoPath, informationFileFor(infoProgram, offeredNumber, NewProgram), infoSignatureValid);
     if (programServed)
         serveSigned(QStringLiteral("/upfile/") + UpdateNames::Admin, NewProgram, programSignatureValid);
     m_answer = answer;
@@ -269,7 +271,7 @@ void TestAutoUpgrader::destroyedWhileChecking()
     QVERIFY(folder.isValid());
     const QString programPath = makeProgram(folder);
     serveSigned(QStringLiteral("/update/") + InformationFileName(UpdateNames::Admin),
-                QStringLiteral("[UPGRADE]\nNUMBER=9\nFILE=%1\n").arg(UpdateNames::Admin).toUtf8(), true);
+                informationFileFor(UpdateNames::Admin, 9, NewProgram), true);
     m_answer = true;
 
     // The owner goes away at once, as a login window closed before the check came back.
@@ -281,6 +283,85 @@ void TestAutoUpgrader::destroyedWhileChecking()
 
     QCOMPARE(m_seen.questions, QStringList());
     QCOMPARE(readAll(programPath), OldProgram);
+}
+
+// The window closes (or a signal ends the program) while the program's download hangs: the
+// upgrader goes at once, with the partial file removed and the program as it was.
+void TestAutoUpgrader::destroyedDuringAStalledDownload()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString programPath = makeProgram(folder);
+    serveSigned(QStringLiteral("/update/") + InformationFileName(UpdateNames::Admin),
+                informationFileFor(UpdateNames::Admin, 5, NewProgram), true);
+    TestHttpServer::Response stalled{200, NewProgram};
+    stalled.truncateAt = NewProgram.size() / 2;
+    stalled.stall = true;
+    m_server->setRoute(QStringLiteral("/upfile/") + UpdateNames::Admin, stalled);
+    m_answer = true;
+
+    AutoUpgrader::Options options = optionsFor(programPath, 1);
+    options.policy.stallTimeoutMs = options.policy.fileDeadlineMs = 10 * 60 * 1000; // only the end stops it
+    auto upgrader = std::make_unique<AutoUpgrader>(options);
+    upgrader->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requests().contains(QStringLiteral("/upfile/") + UpdateNames::Admin), 20000);
+    QTRY_COMPARE(folderEntries(folder.path()).size(), 2); // the program and the partial download beside it
+    upgrader.reset();
+
+    QCOMPARE(folderEntries(folder.path()), QStringList{UpdateNames::Admin});
+    QCOMPARE(readAll(programPath), OldProgram);
+    QCOMPARE(m_seen.messages, QStringList());
+    QCOMPARE(m_seen.starts, 0);
+}
+
+// The console and the station pass over what the network did (no answer, a stall); what a server
+// served instead of a release is always reported. The utility reports both.
+void TestAutoUpgrader::whatIsReported_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("reportTransferFailures");
+    QTest::addColumn<QString>("message"); // the start of the one box; empty: none
+
+    QTest::newRow("stalled information file") << "stall" << false << QString();
+    QTest::newRow("stalled information file, utility") << "stall" << true << TimedOutText().left(10);
+    QTest::newRow("a program too large") << "too large" << false << QStringLiteral("오류|") + TooLargeText(1024 * 1024);
+    QTest::newRow("other bytes than named") << "other bytes" << false
+                                            << QStringLiteral("오류|") + WrongFileText(UpdateNames::Admin);
+}
+
+void TestAutoUpgrader::whatIsReported()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, reportTransferFailures);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString programPath = makeProgram(folder);
+    const QString infoPath = QStringLiteral("/update/") + InformationFileName(UpdateNames::Admin);
+    serveRelease(*m_server, UpdateNames::Admin, 5, NewProgram, m_key);
+    if (situation == QLatin1String("stall")) {
+        TestHttpServer::Response stalled{200, QByteArray(1000, ';')};
+        stalled.stall = true;
+        m_server->setRoute(infoPath, stalled);
+    } else if (situation == QLatin1String("too large")) {
+        serveSigned(infoPath, informationFileFor(UpdateNames::Admin, 5, QByteArray(2 * 1024 * 1024, 'x')), true);
+    } else if (situation == QLatin1String("other bytes")) {
+        serveSigned(QStringLiteral("/upfile/") + UpdateNames::Admin, programWithMarker(4), true);
+    }
+    m_answer = true;
+    AutoUpgrader::Options options = optionsFor(programPath, 1);
+    options.policy.maxBytes = 1024 * 1024;
+    options.reportTransferFailures = reportTransferFailures;
+    AutoUpgrader upgrader(options);
+    run(upgrader);
+
+    QCOMPARE(m_seen.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY2(m_seen.messages.first().section(QLatin1Char('|'), 1).startsWith(message.section(QLatin1Char('|'), -1)),
+                 qPrintable(m_seen.messages.first()));
+    QCOMPARE(readAll(programPath), OldProgram);
+    QCOMPARE(folderEntries(folder.path()), QStringList{UpdateNames::Admin});
 }
 
 void TestAutoUpgrader::setupNeedsTheUpgradeServer()
@@ -306,7 +387,7 @@ void TestAutoUpgrader::setupChecksTheProgramsOwnAddresses()
     QVERIFY(QFile::copy(makeProgram(folder), programPath));
     const int offered = OwnUpgradeNumber(UpdateNames::Checker) + 1;
     serveSigned(QStringLiteral("/update/") + InformationFileName(UpdateNames::Checker),
-                QStringLiteral("[UPGRADE]\nNUMBER=%1\nFILE=%2\n").arg(offered).arg(UpdateNames::Checker).toUtf8(), true);
+                informationFileFor(UpdateNames::Checker, offered, NewProgram), true);
 
     QWidget owner;
     SiteSettings site;

@@ -1,9 +1,12 @@
 // The download dialog against a local HTTP server on 127.0.0.1: a file is written only whole and
 // with a signature that verifies; every failure leaves the dialog open, usable and the target as
 // it was.
+#include "ProgramUpgrade.h"
 #include "SignedDownload.h"
 #include "TFrmUrlDownLoad.h"
 #include "TestHttpServer.h"
+#include "TestUpdates.h"
+#include "UpdateNames.h"
 #include "UpdateSignature.h"
 
 #include <QApplication>
@@ -23,6 +26,8 @@
 namespace {
 
 const QString FilePath = QStringLiteral("/upfile/ZelvoUtil");
+const QString InformationPath = QStringLiteral("/update/zelvoutil.inf");
+constexpr int UtilityNumber = 2;
 const QString Target = QStringLiteral("ZelvoUtil");
 const QString NotVerifiedStart = QStringLiteral("내려받은 파일의 서명을 확인할 수 없어 사용하지 않았습니다.");
 
@@ -62,6 +67,7 @@ private:
     std::unique_ptr<TFrmUrlDownLoad> dialog();
     QString targetPath() const { return m_dir->filePath(Target); }
     QByteArray sign(const QByteArray &body);
+    // The utility's release of UtilityNumber with these bytes.
     void serveSigned(const QByteArray &body);
     QStringList folderEntries() const;
 
@@ -105,6 +111,8 @@ std::unique_ptr<TFrmUrlDownLoad> TestUrlDownload::dialog()
 {
     auto window = std::make_unique<TFrmUrlDownLoad>(m_key.publicKeyText());
     window->wwwURL = m_server->baseUrl() + FilePath;
+    window->informationURL = m_server->baseUrl() + InformationPath;
+    window->minimumNumber = UtilityNumber;
     window->TargetFileName = Target;
     window->dspExplain->setText(QStringLiteral("Zelvo 유틸리티를 다운로드 합니다."));
     return window;
@@ -112,17 +120,12 @@ std::unique_ptr<TFrmUrlDownLoad> TestUrlDownload::dialog()
 
 QByteArray TestUrlDownload::sign(const QByteArray &body)
 {
-    QString error;
-    const QByteArray signature = SignUpdate(body, m_key.privateKeyPem, &error);
-    if (signature.isEmpty())
-        qFatal("cannot sign: %s", qPrintable(error));
-    return signature;
+    return signFor(UpdateNames::Utility, body, m_key);
 }
 
 void TestUrlDownload::serveSigned(const QByteArray &body)
 {
-    m_server->setFile(FilePath, body);
-    m_server->setFile(FilePath + QStringLiteral(".sig"), sign(body));
+    serveRelease(*m_server, UpdateNames::Utility, UtilityNumber, body, m_key);
 }
 
 QStringList TestUrlDownload::folderEntries() const
@@ -200,7 +203,8 @@ void TestUrlDownload::verifiedDownload()
     QCOMPARE(window->Progressbar->value(), body.size());
     QVERIFY(!enabledDuringTransfer.isEmpty());
     QVERIFY(!enabledDuringTransfer.contains(true));
-    QCOMPARE(m_server->requests(), (QStringList{FilePath, FilePath + QStringLiteral(".sig")}));
+    QCOMPARE(m_server->requests(), (QStringList{InformationPath, InformationPath + QStringLiteral(".sig"), FilePath,
+                                                FilePath + QStringLiteral(".sig")}));
 }
 
 void TestUrlDownload::failures_data()
@@ -219,7 +223,11 @@ void TestUrlDownload::failures_data()
     QTest::newRow("signature of another key") << "other key" << true << notVerified;
     QTest::newRow("no signature on the server") << "no signature" << false << notVerified;
     QTest::newRow("no public key set") << "no key" << true << notVerified;
-    QTest::newRow("target folder missing") << "unwritable" << false << QStringLiteral("start:");
+    QTest::newRow("an older utility") << "older" << true
+                                      << OlderVersionText(UpdateNames::Utility, UtilityNumber - 1, UtilityNumber - 1);
+    QTest::newRow("larger than allowed") << "too large" << false << TooLargeText(qint64(256) * 1024 * 1024);
+    QTest::newRow("target folder missing") << "unwritable" << false << QStringLiteral("start:'");
+    QTest::newRow("a link where the utility goes") << "link" << false << QStringLiteral("start:'");
 }
 
 // One warning box "오류" per attempt; the dialog stays open with both buttons usable and the
@@ -238,27 +246,30 @@ void TestUrlDownload::failures()
     }
     const QByteArray body = randomBytes(64 * 1024);
     auto window = dialog();
+    if (situation != QLatin1String("404"))
+        serveSigned(body);
     if (situation == QLatin1String("500")) {
-        m_server->setRoute(FilePath, {500, "oops", -1});
+        m_server->setRoute(InformationPath, {500, "oops", -1});
     } else if (situation == QLatin1String("truncated")) {
         m_server->setRoute(FilePath, {200, body, body.size() / 2});
-        m_server->setFile(FilePath + QStringLiteral(".sig"), sign(body));
     } else if (situation == QLatin1String("bad signature")) {
-        m_server->setFile(FilePath, body);
         QByteArray signature = sign(body);
         signature[10] = char(signature[10] ^ 0x01);
         m_server->setFile(FilePath + QStringLiteral(".sig"), signature);
     } else if (situation == QLatin1String("other key")) {
-        m_server->setFile(FilePath, body);
-        QString error;
-        m_server->setFile(FilePath + QStringLiteral(".sig"), SignUpdate(body, m_otherKey.privateKeyPem, &error));
+        m_server->setFile(FilePath + QStringLiteral(".sig"), signFor(UpdateNames::Utility, body, m_otherKey));
     } else if (situation == QLatin1String("no signature")) {
-        m_server->setFile(FilePath, body);
+        m_server->removeRoute(FilePath + QStringLiteral(".sig"));
+    } else if (situation == QLatin1String("older")) {
+        serveRelease(*m_server, UpdateNames::Utility, UtilityNumber - 1, body, m_key);
+    } else if (situation == QLatin1String("too large")) {
+        ::serveSigned(*m_server, InformationPath,
+                      "[UPGRADE]\nNUMBER=9\nFILE=ZelvoUtil\nSIZE=268435457\nSHA256=" + QByteArray(64, 'a') + "\n", m_key);
+    } else if (situation == QLatin1String("link")) {
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), targetPath()));
     } else if (situation == QLatin1String("no key")) {
-        serveSigned(body);
         window->setPublicKey(QString());
     } else if (situation == QLatin1String("unwritable")) {
-        serveSigned(body);
         window->TargetFileName = QStringLiteral("missing/") + Target;
     }
     const QStringList before = folderEntries();
@@ -292,6 +303,8 @@ void TestUrlDownload::failures()
         QVERIFY(m_server->requests().isEmpty());
 
     // The user fixes nothing but the server (or the caller its settings) and presses again.
+    if (situation == QLatin1String("link"))
+        QVERIFY(QFile::remove(targetPath()));
     serveSigned(body);
     window->setPublicKey(m_key.publicKeyText());
     window->TargetFileName = Target;
