@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,6 +209,7 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
         return result;
     }
     forgetStatementsOfOtherAttachments();
+    m_commitFailed = false;
     try {
         // A failed write means another transaction changed or holds the row. The second look tells
         // which: a meal recorded meanwhile was served elsewhere (the race of two stations);
@@ -327,7 +329,7 @@ MealCheckEngine::WriteOutcome MealCheckEngine::record(const MealLookup &lookup, 
             transaction.rollback();
             throw FbError(AbandonedText);
         }
-        transaction.commit();
+        commit(transaction);
         return WriteOutcome::Recorded;
     } catch (const FbError &error) {
         // Firebird 3 reports a row held by a live transaction as an update conflict once the lock
@@ -337,6 +339,24 @@ MealCheckEngine::WriteOutcome MealCheckEngine::record(const MealLookup &lookup, 
         stopTalkingIfLost(error);
         throw;
     }
+}
+
+// A commit that fails may still have reached the server: the caller is told it is not sure.
+void MealCheckEngine::commit(FbTransaction &transaction)
+{
+    try {
+        transaction.commit();
+    } catch (const FbError &) {
+        m_commitFailed = true;
+        throw;
+    }
+}
+
+void MealCheckEngine::forgetConnection()
+{
+    m_lookupTransaction.reset();
+    m_statements = std::make_unique<Statements>();
+    m_preparedOn = 0;
 }
 
 // After a lost connection nothing more is sent on the attachment: a rollback sent while the server
@@ -365,5 +385,6 @@ CheckResult MealCheckEngine::failed(CheckResult result, const FbError &error)
     result.verdict = ckDbError;
     result.errorText = error.message();
     result.lostConnection = error.isLostConnection();
+    result.commitUncertain = std::exchange(m_commitFailed, false);
     return result;
 }

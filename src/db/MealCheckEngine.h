@@ -33,6 +33,8 @@ struct CheckResult
     QString errorText; // set with ckDbError only
     int writeAttempts = 0; // writes of the meal row tried (0, 1 or 2)
     bool lostConnection = false; // verdict 6 came from a lost server connection
+    // Verdict 6 from a commit that failed on its way: the meal may have been recorded all the same.
+    bool commitUncertain = false;
 };
 
 // Decides whether the owner of a card may eat the running meal and records the meal.
@@ -75,6 +77,10 @@ public:
     // Called with every database error before it becomes verdict 6 (the data module's error filter).
     void setErrorObserver(std::function<void(const FbError &)> observer);
 
+    // Lets go of the prepared statements and the kept transaction, before the connection is closed
+    // or opened anew.
+    void forgetConnection();
+
 private:
     struct Statements;
     struct Moment
@@ -94,6 +100,7 @@ private:
                                               CheckResult &result);
     WriteOutcome record(const MealLookup &lookup, int period, const Moment &moment);
     CheckResult failed(CheckResult result, const FbError &error);
+    void commit(FbTransaction &transaction);
     void forgetStatementsOfOtherAttachments();
     void stopTalkingIfLost(const FbError &error);
 
@@ -103,4 +110,5 @@ private:
     std::unique_ptr<Statements> m_statements;
     quint64 m_preparedOn = 0; // attachment the statements belong to
     std::function<void(const FbError &)> m_errorObserver;
+    bool m_commitFailed = false; // the last error came from a commit
 };

@@ -1,0 +1,84 @@
+#include "CopySnapshot.h"
+
+#include "FbConnection.h"
+#include "FbStatement.h"
+#include "FbTransaction.h"
+
+namespace {
+
+void readStudents(FbTransaction &transaction, CopySnapshot &snapshot)
+{
+    FbStatement select(transaction, QStringLiteral(
+        "SELECT CUSTOMERIDNO, CARDNO, STDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, DORMANCY,"
+        " MONYN, MONYOIL, LUNYN, LUNYOIL, DINYN, DINYOIL FROM TB_CUSTOMER"));
+    select.open(transaction);
+    while (select.fetch()) {
+        CopyStudent s;
+        s.customerId = select.asInt(0);
+        s.cardNo = select.asString(1);
+        s.stdNo = select.asString(2);
+        s.custName = select.asString(3);
+        s.grade = select.asString(4);
+        s.classRoom = select.asString(5);
+        s.classNo = select.asInt(6);
+        s.dormant = select.asInt(7) != 0;
+        for (int period = mpBreakfast; period <= mpDinner; ++period) {
+            s.signedUp[period] = select.asInt(8 + 2 * (period - 1)) != 0;
+            s.weekdays[period] = select.asString(9 + 2 * (period - 1));
+        }
+        snapshot.students.append(s);
+    }
+    select.close();
+}
+
+void readWindows(FbTransaction &transaction, CopySnapshot &snapshot)
+{
+    FbStatement select(transaction, QStringLiteral("SELECT MSTIME, METIME, LSTIME, LETIME, DSTIME, DETIME FROM TB_SETUPTIME"));
+    select.open(transaction);
+    if (select.fetch()) {
+        const auto time = [&select](int column) { return select.isNull(column) ? QTime(0, 0) : select.asTime(column); };
+        snapshot.windows = MealWindows{time(0), time(1), time(2), time(3), time(4), time(5)};
+    }
+    select.close();
+}
+
+void readMeals(FbTransaction &transaction, CopySnapshot &snapshot)
+{
+    FbStatement select(transaction, QStringLiteral(
+        "SELECT SCUSTIDNO, SDATE, BREAKFAST, BREAKFASTTIME, LUNCH, LUNCHTIME, DINNER, DINNERTIME FROM TB_SALES"
+        " WHERE SDATE = CAST('today' AS DATE)"));
+    select.open(transaction);
+    while (select.fetch()) {
+        CopyMeal meal;
+        meal.customerId = select.asInt(0);
+        meal.date = select.asDate(1);
+        for (int period = mpBreakfast; period <= mpDinner; ++period) {
+            meal.count[period] = select.asInt(2 + 2 * (period - 1));
+            meal.time[period] = select.asTime(3 + 2 * (period - 1));
+        }
+        snapshot.meals.append(meal);
+    }
+    select.close();
+}
+
+} // namespace
+
+CopySnapshot CopySnapshot::read(FbConnection &db)
+{
+    CopySnapshot snapshot;
+    FbTransactionOptions options = FbTransactionOptions::snapshot();
+    options.readOnly = true;
+    FbTransaction transaction(db, options);
+    {
+        FbStatement clock(transaction, QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"));
+        clock.open(transaction);
+        clock.fetch();
+        snapshot.serverNow = clock.asTimestamp(0);
+        clock.close();
+    }
+    readStudents(transaction, snapshot);
+    readWindows(transaction, snapshot);
+    readMeals(transaction, snapshot);
+    transaction.commit();
+    return snapshot;
+}

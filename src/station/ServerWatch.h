@@ -1,0 +1,53 @@
+#pragma once
+
+#include "FbConnection.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class StationLink;
+
+// The station's second connection, on a thread of its own: it asks whether the server answers (a
+// trivial statement within the deadline), tells the server's clock on each new connection, and
+// refreshes the local copy in the background. Nothing here ever waits on the window's thread.
+class ServerWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `localFile` is the station's local file, written by the refresh on the watch's own thread.
+    ServerWatch(const FbConnectionParams &params, const QString &localFile, int deadlineMs, QObject *parent = nullptr);
+    ~ServerWatch() override;
+
+    // Connects when needed and runs the probe; answered() or noAnswer() follows. A probe asked for
+    // while one runs is the same probe.
+    void probe();
+    // Reads the copy from the server and writes it into the local file; refreshed() follows. Only
+    // while connected; a refresh asked for while one runs is the same refresh.
+    void refresh();
+
+    bool isConnected() const { return m_connected; }
+    bool isProbing() const { return m_probing; }
+    bool isIdle() const;
+
+signals:
+    // The server answered in time; `serverNow` is its clock, `newConnection` when the probe connected first.
+    void answered(const QDateTime &serverNow, bool newConnection);
+    void noAnswer();
+    // The refresh ended; on success `serverNow` is the server's clock when the copy was read.
+    void refreshed(bool ok, const QString &error, const QDateTime &serverNow);
+
+private:
+    FbConnectionParams m_params;
+    QString m_localFile;
+    int m_deadlineMs;
+    FbConnection m_connection;
+    std::unique_ptr<StationLink> m_link;
+    bool m_connected = false;
+    bool m_probing = false;
+    bool m_refreshing = false;
+    bool m_connectedAnew = false;
+};
