@@ -4,6 +4,7 @@
 #include "CardPipeline.h"
 #include "CheckerSettings.h"
 #include "ConnectionParams.h"
+#include "DecisionJournal.h"
 #include "FbError.h"
 #include "KeyboardCardNumber.h"
 #include "KeyboardReaderCapture.h"
@@ -488,6 +489,7 @@ void TFrmChecker::FormCreate()
     connect(m_pipeline.get(), &CardPipeline::cardDecided, this, &TFrmChecker::cardDecided);
     connect(m_pipeline.get(), &CardPipeline::stateChanged, this, &TFrmChecker::showPipelineState);
     connect(m_pipeline.get(), &CardPipeline::clockCompared, this, &TFrmChecker::showClockDifference);
+    connect(m_pipeline.get(), &CardPipeline::replayed, this, &TFrmChecker::showReplay);
     connect(m_pipeline.get(), &CardPipeline::windowsReady, this, [this] {
         m_windows = m_pipeline->windows();
         TimerCheckTimer();
@@ -696,7 +698,7 @@ void TFrmChecker::showCheckResult(const QString &cardNo, const CheckResult &resu
 void TFrmChecker::showPipelineState()
 {
     dspOffline->setText(QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 %1건)").arg(m_pipeline->waitingCount()));
-    dspOffline->setVisible(m_pipeline->isOffline());
+    dspOffline->setVisible(m_pipeline->decidesLocally());
     if (!m_dm.StandAlone())
         StatusDbConected->setText(m_pipeline->mode() == CardPipeline::Mode::Online ? QStringLiteral("연결성공(공유)")
                                                                                     : QStringLiteral("연결 실패"));
@@ -705,17 +707,44 @@ void TFrmChecker::showPipelineState()
 // Only a difference that matters shows: the meal times and the log follow this computer's clock.
 void TFrmChecker::showClockDifference(qint64 seconds)
 {
-    if (std::abs(seconds) <= 120) {
-        dspStation->clear();
-        dspStation->hide();
-        return;
+    m_clockText.clear();
+    if (std::abs(seconds) > 120) {
+        const qint64 total = std::abs(seconds);
+        const QString amount = total >= 3600 ? QStringLiteral("%1시간 %2분").arg(total / 3600).arg(total % 3600 / 60)
+                                             : QStringLiteral("%1분 %2초").arg(total / 60).arg(total % 60);
+        m_clockText = QStringLiteral("이 컴퓨터의 시계가 서버보다 %1 %2")
+                          .arg(amount, seconds > 0 ? QStringLiteral("빠릅니다") : QStringLiteral("느립니다"));
     }
-    const qint64 total = std::abs(seconds);
-    const QString amount = total >= 3600 ? QStringLiteral("%1시간 %2분").arg(total / 3600).arg(total % 3600 / 60)
-                                         : QStringLiteral("%1분 %2초").arg(total / 60).arg(total % 60);
-    dspStation->setText(QStringLiteral("이 컴퓨터의 시계가 서버보다 %1 %2")
-                            .arg(amount, seconds > 0 ? QStringLiteral("빠릅니다") : QStringLiteral("느립니다")));
-    dspStation->show();
+    showStationPane();
+}
+
+// After a replay: the outcomes of today's local decisions stay in the status bar, and the consoles
+// are told to read their head counts again.
+void TFrmChecker::showReplay(const QString &reportError)
+{
+    const std::array<int, 6> counts = m_pipeline->outcomeCounts(now().date());
+    using Outcome = LocalDecision::Outcome;
+    m_replayText = QStringLiteral("자체 판정 반영: 저장 %1 · 이미 저장 %2 · 중복 %3 · 불일치 %4 · 거절 %5")
+                       .arg(counts[size_t(Outcome::Recorded)])
+                       .arg(counts[size_t(Outcome::AlreadyRecorded)])
+                       .arg(counts[size_t(Outcome::Double)])
+                       .arg(counts[size_t(Outcome::Mismatch)])
+                       .arg(counts[size_t(Outcome::Refused)]);
+    dspStation->setToolTip(reportError);
+    if (!reportError.isEmpty())
+        LogPane::append(fLog, reportError);
+    showStationPane();
+    m_notice.send();
+}
+
+void TFrmChecker::showStationPane()
+{
+    QStringList parts;
+    for (const QString &part : {m_clockText, m_replayText})
+        if (!part.isEmpty())
+            parts << part;
+    dspStation->setText(parts.join(QStringLiteral(" · ")));
+    dspStation->setVisible(!parts.isEmpty());
 }
 
 void TFrmChecker::showVerdict(int verdict, const QString &errorText)

@@ -120,6 +120,8 @@ private:
     void showCheckResult(const QString &cardNo, const CheckResult &result);
     void showPipelineState();
     void showClockDifference(qint64 seconds);
+    void showReplay(const QString &reportError);
+    void showStationPane();
     void showErrorNotice(const QString &text);
     void keyboardCardTyped(const QString &typed);
     void edtCardNoKeyPress();
@@ -155,4 +157,6 @@ private:
     MealWindows m_windows;
     int m_topMargin = 0;
     bool m_readerNoticeShown = false;
+    QString m_clockText;  // the clock difference, when it matters
+    QString m_replayText; // today's replayed decisions
 };

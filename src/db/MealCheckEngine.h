@@ -35,6 +35,7 @@ struct CheckResult
     bool lostConnection = false; // verdict 6 came from a lost server connection
     // Verdict 6 from a commit that failed on its way: the meal may have been recorded all the same.
     bool commitUncertain = false;
+    QTime heldTime; // replays: with verdict 3, the time of the meal the server already holds
 };
 
 // Decides whether the owner of a card may eat the running meal and records the meal.
@@ -74,6 +75,11 @@ public:
     // A check at a given moment (applying a checker's log): that date, time and weekday.
     CheckResult checkAt(const QString &cardNo, const QDate &date, const QTime &time, int period);
 
+    // A station's own decision made offline, replayed as checkAt records it (that date, time and
+    // weekday), for the student it was decided for: a student no longer active, or no longer
+    // carrying the card, is verdict 4. With verdict 3, heldTime is the time of the meal held.
+    CheckResult replayAt(int customerId, const QString &cardNo, const QDate &date, const QTime &time, int period);
+
     // Called with every database error before it becomes verdict 6 (the data module's error filter).
     void setErrorObserver(std::function<void(const FbError &)> observer);
 
@@ -90,6 +96,7 @@ private:
         QTime time;
         QString weekday;
         const std::function<bool()> *mayWrite = nullptr;
+        int customerId = 0; // a replay: the student the card was decided for
     };
 
     enum class WriteOutcome { Recorded, Conflict };

@@ -7,9 +7,11 @@
 #include "LocalStore.h"
 #include "MealCheckEngine.h"
 #include "MealTimeSetup.h"
+#include "OfflineReport.h"
 #include "OfflineStart.h"
 #include "ServerWatch.h"
 #include "StationLink.h"
+#include "VisitLog.h"
 #include "VisitRules.h"
 
 #include <QDeadlineTimer>
@@ -30,6 +32,7 @@ CardPipeline::CardPipeline(FbConnection &connection, Options options, QObject *p
 
 CardPipeline::~CardPipeline()
 {
+    flushSettlements();
     m_log.close();
     m_watch.reset();
     m_link.reset(); // stops the database thread
@@ -47,12 +50,12 @@ QString CardPipeline::logFilePath() const
 
 int CardPipeline::waitingCount() const
 {
-    return m_journal ? m_journal->pendingCount() : 0;
+    return m_journal ? m_journal->pendingCount() - int(m_settlements.size()) : 0;
 }
 
 bool CardPipeline::isIdle() const
 {
-    return (!m_link || m_link->isIdle()) && (!m_watch || m_watch->isIdle());
+    return m_mode != Mode::Replaying && (!m_link || m_link->isIdle()) && (!m_watch || m_watch->isIdle());
 }
 
 void CardPipeline::setMode(Mode mode)
@@ -112,6 +115,7 @@ void CardPipeline::startOnline()
                            m_windows = std::any_cast<MealWindows>(reply.value);
                        m_windowsKnown = true;
                        emit windowsReady();
+                       maybeReplay(); // decisions left by an earlier run
                    });
     if (m_options.offline) {
         startWatch();
@@ -135,16 +139,10 @@ void CardPipeline::startWatch()
     connect(m_watch.get(), &ServerWatch::answered, this, &CardPipeline::probeAnswered);
     connect(m_watch.get(), &ServerWatch::noAnswer, this, &CardPipeline::probeUnanswered);
     connect(m_watch.get(), &ServerWatch::refreshed, this, [this](bool ok, const QString &error, const QDateTime &) {
-        // Meals recorded online while the copy was being read are put back into it.
-        if (m_mealsDuringRefresh) {
-            for (const OnlineMeal &meal : *m_mealsDuringRefresh) {
-                const LocalLookup found = m_copy->lookUp(meal.cardNo, meal.period, meal.date);
-                if (found.meal.found)
-                    m_copy->recordMeal(found.meal.customerId, meal.date, meal.period, meal.time);
-            }
-            m_mealsDuringRefresh.reset();
-        }
+        if (ok)
+            m_replayHeld = false;
         emit copyRefreshed(ok, error);
+        maybeReplay();
     });
     m_probeTimer = new QTimer(this);
     m_probeTimer->setInterval(m_options.probeIntervalMs);
@@ -156,10 +154,9 @@ void CardPipeline::startWatch()
 
 void CardPipeline::refreshCopy()
 {
+    // Not while replaying: the refresh's write would hold up the decisions written meanwhile.
     if (m_mode != Mode::Online || !m_watch->isConnected())
         return;
-    if (!m_mealsDuringRefresh)
-        m_mealsDuringRefresh.emplace();
     m_watch->refresh();
 }
 
@@ -175,6 +172,7 @@ void CardPipeline::cardRead(const QString &cardNo, int period)
         checkOnline(cardNo, period, readAt);
         return;
     case Mode::Offline:
+    case Mode::Replaying:
         m_log.writeLine(CardLogLine(readAt, cardNo));
         report(decideLocally(cardNo, period, readAt, int(LocalDecision::Live::None)));
         return;
@@ -288,17 +286,14 @@ void CardPipeline::lateAnswer(qint64 decisionId, const StationReply &reply)
         }
     }
     emit stateChanged();
+    maybeReplay();
 }
 
+// Written on the watch's thread after any refresh under way, which it would otherwise predate.
 void CardPipeline::rememberOnlineMeal(const QString &cardNo, const QDateTime &readAt, int period)
 {
-    if (!m_copy)
-        return;
-    const LocalLookup found = m_copy->lookUp(cardNo, period, readAt.date());
-    if (found.meal.found)
-        m_copy->recordMeal(found.meal.customerId, readAt.date(), period, readAt.time());
-    if (m_mealsDuringRefresh)
-        m_mealsDuringRefresh->append({cardNo, readAt.date(), period, readAt.time()});
+    if (m_watch)
+        m_watch->recordMeal(cardNo, readAt.date(), period, readAt.time());
 }
 
 // The same rules as the engine's, against the copy and this station's own decisions: a second card
@@ -348,8 +343,9 @@ void CardPipeline::report(const CardVerdict &verdict)
 // connection is cut off; the station then probes the server until it answers.
 void CardPipeline::goOffline()
 {
-    if (m_mode != Mode::Online)
+    if (m_mode != Mode::Online && m_mode != Mode::Replaying)
         return;
+    flushSettlements();
     m_mode = Mode::Offline;
     m_link->expireAll();
     m_link->abortConnection();
@@ -360,6 +356,8 @@ void CardPipeline::goOffline()
 
 void CardPipeline::probeAnswered(const QDateTime &serverNow, bool newConnection)
 {
+    if (serverNow.isValid())
+        m_serverDate = serverNow.date();
     if (newConnection && serverNow.isValid())
         emit clockCompared(serverNow.secsTo(now()));
     if (m_mode == Mode::Offline) {
@@ -370,6 +368,7 @@ void CardPipeline::probeAnswered(const QDateTime &serverNow, bool newConnection)
         refreshCopy();
         m_refreshTimer->start();
     }
+    maybeReplay();
 }
 
 void CardPipeline::probeUnanswered()
@@ -396,6 +395,7 @@ void CardPipeline::reconnect()
             return; // the next probe tries again
         m_probeTimer->stop();
         setMode(Mode::Online);
+        maybeReplay();
         refreshCopy();
         m_refreshTimer->start();
     });
@@ -405,7 +405,7 @@ void CardPipeline::reconnect()
 
 void CardPipeline::todayVisits(int period, std::function<void(const QList<StationQueries::VisitRow> &)> done)
 {
-    if (m_mode == Mode::Offline) {
+    if (decidesLocally()) {
         const QDate today = now().date();
         QList<StationQueries::VisitRow> rows = m_copy->visits(today, period);
         // Students accepted here that the copy does not hold yet.
@@ -441,7 +441,7 @@ void CardPipeline::todayVisits(int period, std::function<void(const QList<Statio
 
 void CardPipeline::findCardOfStudent(const QString &stdNo, std::function<void(bool, const QString &)> done)
 {
-    if (m_mode == Mode::Offline) {
+    if (decidesLocally()) {
         done(true, m_copy->cardNoOfStudent(stdNo));
         return;
     }
@@ -458,3 +458,156 @@ void CardPipeline::findCardOfStudent(const QString &stdNo, std::function<void(bo
                    });
 }
 
+// ---- the replay ----
+
+std::array<int, 6> CardPipeline::outcomeCounts(const QDate &date) const
+{
+    std::array<int, 6> counts{};
+    if (m_journal) {
+        for (const LocalDecision &d : m_journal->ofDate(date))
+            ++counts[size_t(d.outcome)];
+    }
+    return counts;
+}
+
+// Online with decisions to replay (other than ones waiting for their own late check): the station
+// replays them, deciding the cards read meanwhile by itself.
+void CardPipeline::maybeReplay()
+{
+    // The server's date must be known first: it tells a decision too far from it.
+    if (m_mode != Mode::Online || m_replayHeld || !m_journal || !m_serverDate.isValid())
+        return;
+    bool any = false;
+    for (std::optional<LocalDecision> next = m_journal->nextPending(0); next && !any;
+         next = m_journal->nextPending(next->id))
+        any = !m_unsettled.contains(next->id);
+    if (!any)
+        return;
+    m_replayCursor = 0;
+    setMode(Mode::Replaying);
+    replayNext();
+}
+
+void CardPipeline::replayNext()
+{
+    if (m_mode != Mode::Replaying || m_replayJobRunning)
+        return;
+    std::optional<LocalDecision> next = m_journal->nextPending(m_replayCursor);
+    while (next && m_unsettled.contains(next->id)) // its own late check settles it first
+        next = m_journal->nextPending(next->id);
+    if (!next) {
+        finishReplay();
+        return;
+    }
+    const LocalDecision decision = *next;
+    m_replayCursor = decision.id;
+    m_replayDates.insert(decision.readAt.date());
+    // A decision read more than a day away from the server's date cannot be the meal it names.
+    if (m_serverDate.isValid() && std::abs(decision.readAt.date().daysTo(m_serverDate)) > 1) {
+        settle(decision, int(LocalDecision::Outcome::Mismatch),
+               QStringLiteral("서버의 날짜(%1)와 하루 넘게 다릅니다").arg(m_serverDate.toString(Qt::ISODate)));
+        emit stateChanged();
+        QMetaObject::invokeMethod(this, &CardPipeline::replayNext, Qt::QueuedConnection);
+        return;
+    }
+    m_replayJobRunning = true;
+    m_link->submit([decision](StationJobContext &context) {
+        return std::any(context.engine.replayAt(decision.customerId, decision.cardNo, decision.readAt.date(),
+                                                decision.readAt.time(), decision.period));
+    }, [this, decision](const StationReply &reply) {
+        m_replayJobRunning = false;
+        replayAnswer(decision, reply);
+    });
+}
+
+// What the server made of one decision. A meal it already holds is this station's own when it
+// carries the card's read time (an earlier replay cut off before it was marked) or when the card's
+// own online check may have recorded it; any other is a real double, reported and never counted
+// twice.
+void CardPipeline::replayAnswer(const LocalDecision &decision, const StationReply &reply)
+{
+    if (m_mode != Mode::Replaying)
+        return; // gone offline meanwhile: the decision stays to be replayed
+    if (reply.status == StationReply::Status::TimedOut) {
+        goOffline();
+        return;
+    }
+    if (reply.status == StationReply::Status::Failed) {
+        if (!reply.error->isLostConnection())
+            stopReplay();
+        return; // a lost connection takes the station offline
+    }
+    const CheckResult result = std::any_cast<CheckResult>(reply.value);
+    using Outcome = LocalDecision::Outcome;
+    const QString held = result.heldTime.toString(QStringLiteral("hh:mm:ss"));
+    switch (result.verdict) {
+    case ckServed:
+        settle(decision, int(Outcome::Recorded));
+        rememberOnlineMeal(decision.cardNo, decision.readAt, decision.period);
+        break;
+    case ckAlreadyServed:
+        if (result.heldTime == decision.readAt.time())
+            settle(decision, int(Outcome::AlreadyRecorded));
+        else if (decision.live == LocalDecision::Live::Unknown)
+            settle(decision, int(Outcome::AlreadyRecorded), QStringLiteral("카드의 온라인 확인이 기록한 식사 (%1)").arg(held));
+        else
+            settle(decision, int(Outcome::Double), QStringLiteral("이미 기록된 식사: %1").arg(held));
+        break;
+    case ckNotSignedUp:
+    case ckWrongWeekday:
+    case ckUnknownCard:
+        settle(decision, int(Outcome::Mismatch),
+               result.verdict == ckUnknownCard ? QStringLiteral("카드 주인이 바뀌었거나 등록되지 않은 카드")
+                                               : VisitLog::verdictText(result.verdict));
+        break;
+    default: // a database error; a lost connection takes the station offline
+        if (!result.lostConnection)
+            stopReplay();
+        return;
+    }
+    emit stateChanged();
+    QMetaObject::invokeMethod(this, &CardPipeline::replayNext, Qt::QueuedConnection);
+}
+
+void CardPipeline::settle(const LocalDecision &decision, int outcome, const QString &note)
+{
+    constexpr int SettlementsPerWrite = 50;
+    m_settlements.append({decision.id, outcome, note});
+    if (m_settlements.size() >= SettlementsPerWrite)
+        flushSettlements();
+}
+
+void CardPipeline::flushSettlements()
+{
+    if (m_settlements.isEmpty() || !m_journal)
+        return;
+    QList<DecisionJournal::Settlement> settlements;
+    for (const auto &[id, outcome, note] : std::as_const(m_settlements))
+        settlements.append({id, LocalDecision::Outcome(outcome), note});
+    if (!m_journal->settleAll(settlements))
+        m_localError = QStringLiteral("자체 판정 파일에 반영 결과를 쓰지 못했습니다.");
+    m_settlements.clear();
+}
+
+// A database error other than a lost connection: the decisions stay, and the next refresh of the
+// copy lets the replay try again.
+void CardPipeline::stopReplay()
+{
+    flushSettlements();
+    m_replayHeld = true;
+    setMode(Mode::Online);
+}
+
+void CardPipeline::finishReplay()
+{
+    flushSettlements();
+    QString reportError;
+    for (const QDate &date : std::as_const(m_replayDates)) {
+        QString error;
+        if (!OfflineReport::write(m_options.programFolder, date, m_journal->ofDate(date), &error))
+            reportError = error;
+    }
+    m_replayDates.clear();
+    setMode(Mode::Online);
+    emit replayed(reportError);
+}

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <tuple>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,12 @@ struct StationReply;
 //  - the connection is lost, or a probe of the second connection gets no answer in time: the
 //    station is offline and decides every card locally until a probe answers again.
 // Each local decision is written to the local file, after its log line, before it is reported.
+//
+// Once the server answers again the station replays its accepted local decisions, oldest first,
+// through the engine at their read times (MealCheckEngine::replayAt), deciding the cards read
+// meanwhile locally and replaying them after. Each decision is marked in the local file only after
+// its commit, so a replay cut off at any moment repeats exactly: a meal the server already holds at
+// the read time is the station's own. After a replay it writes Log/Offline_yyMMdd.xlsx.
 class CardPipeline : public QObject
 {
     Q_OBJECT
@@ -49,6 +56,7 @@ public:
         Unconnected, // no connection and no copy to decide from: every card is a database error
         Online,
         Offline,     // deciding every card locally, probing the server
+        Replaying,   // the server answers; the local decisions are being replayed, cards decided locally
     };
 
     struct Options
@@ -85,9 +93,13 @@ public:
 
     Mode mode() const { return m_mode; }
     bool isOffline() const { return m_mode == Mode::Offline; }
+    // Offline or replaying: cards are decided from the local copy.
+    bool decidesLocally() const { return m_mode == Mode::Offline || m_mode == Mode::Replaying; }
+    // Today's (the date's) local decisions by outcome (index: LocalDecision::Outcome).
+    std::array<int, 6> outcomeCounts(const QDate &date) const;
     // Local decisions not yet settled with the server.
     int waitingCount() const;
-    // Nothing queued or running on either connection.
+    // Nothing queued or running on either connection, and no replay under way.
     bool isIdle() const;
 
     // The meal windows: from the server online, from the copy offline, the defaults stand-alone.
@@ -103,6 +115,10 @@ public:
     // The card number of a student number: ok false on a database error, an empty number when none.
     void findCardOfStudent(const QString &stdNo, std::function<void(bool ok, const QString &cardNo)> done);
 
+    // Refreshes the local copy now (online only), as the [READER] OFFLINEREFRESH timer does;
+    // copyRefreshed() follows.
+    void refreshCopyNow() { refreshCopy(); }
+
     StationLink *link() const { return m_link.get(); }
     LocalStore *localStore() const { return m_store.get(); }
     DecisionJournal *journal() const { return m_journal.get(); }
@@ -117,16 +133,10 @@ signals:
     // The connection was lost and the station may not decide by itself: the program ends.
     void connectionLost();
     void copyRefreshed(bool ok, const QString &error);
+    // A replay ended with every decision settled; `reportError` is empty when its reports were written.
+    void replayed(const QString &reportError);
 
 private:
-    struct OnlineMeal
-    {
-        QString cardNo;
-        QDate date;
-        int period;
-        QTime time;
-    };
-
     QDateTime now() const;
     bool openLocalFile();
     void startOnline();
@@ -149,6 +159,14 @@ private:
     void reconnect();
     void refreshCopy();
 
+    void maybeReplay();
+    void replayNext();
+    void replayAnswer(const LocalDecision &decision, const StationReply &reply);
+    void settle(const LocalDecision &decision, int outcome, const QString &note = {});
+    void flushSettlements();
+    void stopReplay();
+    void finishReplay();
+
     FbConnection &m_connection;
     Options m_options;
     Mode m_mode = Mode::Unconnected;
@@ -165,8 +183,14 @@ private:
     bool m_reconnecting = false;
     bool m_windowsKnown = false;
     MealWindows m_windows = MealWindows::defaults();
-    // Online meals seen since the running refresh started: the copy it writes may predate them.
-    std::optional<QList<OnlineMeal>> m_mealsDuringRefresh;
     // Decisions whose online check still runs: their live outcome comes later.
     QSet<qint64> m_unsettled;
+    QDate m_serverDate;            // the server's date at its last answer
+    qint64 m_replayCursor = 0;     // the last decision the running replay reached
+    bool m_replayJobRunning = false;
+    bool m_replayHeld = false;     // a replay that met a database error waits for the next refresh
+    QSet<QDate> m_replayDates;     // read dates of the decisions the running replay settled
+    // Outcomes of replayed decisions not yet in the file: written together, each after its commit.
+    // Lost to a crash, they are found again by the next replay (the meal held at the read time).
+    QList<std::tuple<qint64, int, QString>> m_settlements;
 };

@@ -4,15 +4,38 @@
 #include "FbStatement.h"
 #include "FbTransaction.h"
 
+#include <QThread>
+
+#include <functional>
+
 namespace {
+
+// Rows are read in pieces by key, with a pause between pieces, so that the server and this
+// computer serve the line's checks in between: a refresh never holds a card up for long.
+constexpr int PieceRows = 250;
+constexpr int PauseMs = 2;
+
+// Runs `select` (whose one parameter is the last key read) piece by piece; `take` reads a row and
+// returns its key.
+void readInPieces(FbTransaction &transaction, FbStatement &select, const std::function<int(FbStatement &)> &take)
+{
+    for (int last = -1, rows = PieceRows; rows == PieceRows;) {
+        select.setInt(0, last);
+        select.open(transaction);
+        for (rows = 0; select.fetch(); ++rows)
+            last = take(select);
+        select.close();
+        QThread::msleep(PauseMs);
+    }
+}
 
 void readStudents(FbTransaction &transaction, CopySnapshot &snapshot)
 {
     FbStatement select(transaction, QStringLiteral(
-        "SELECT CUSTOMERIDNO, CARDNO, STDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, DORMANCY,"
-        " MONYN, MONYOIL, LUNYN, LUNYOIL, DINYN, DINYOIL FROM TB_CUSTOMER"));
-    select.open(transaction);
-    while (select.fetch()) {
+        "SELECT FIRST %1 CUSTOMERIDNO, CARDNO, STDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, DORMANCY,"
+        " MONYN, MONYOIL, LUNYN, LUNYOIL, DINYN, DINYOIL FROM TB_CUSTOMER WHERE CUSTOMERIDNO > ?"
+        " ORDER BY CUSTOMERIDNO").arg(PieceRows));
+    readInPieces(transaction, select, [&snapshot](FbStatement &select) {
         CopyStudent s;
         s.customerId = select.asInt(0);
         s.cardNo = select.asString(1);
@@ -27,8 +50,8 @@ void readStudents(FbTransaction &transaction, CopySnapshot &snapshot)
             s.weekdays[period] = select.asString(9 + 2 * (period - 1));
         }
         snapshot.students.append(s);
-    }
-    select.close();
+        return s.customerId;
+    });
 }
 
 void readWindows(FbTransaction &transaction, CopySnapshot &snapshot)
@@ -45,10 +68,9 @@ void readWindows(FbTransaction &transaction, CopySnapshot &snapshot)
 void readMeals(FbTransaction &transaction, CopySnapshot &snapshot)
 {
     FbStatement select(transaction, QStringLiteral(
-        "SELECT SCUSTIDNO, SDATE, BREAKFAST, BREAKFASTTIME, LUNCH, LUNCHTIME, DINNER, DINNERTIME FROM TB_SALES"
-        " WHERE SDATE = CAST('today' AS DATE)"));
-    select.open(transaction);
-    while (select.fetch()) {
+        "SELECT FIRST %1 SCUSTIDNO, SDATE, BREAKFAST, BREAKFASTTIME, LUNCH, LUNCHTIME, DINNER, DINNERTIME FROM TB_SALES"
+        " WHERE SDATE = CAST('today' AS DATE) AND SCUSTIDNO > ? ORDER BY SCUSTIDNO").arg(PieceRows));
+    readInPieces(transaction, select, [&snapshot](FbStatement &select) {
         CopyMeal meal;
         meal.customerId = select.asInt(0);
         meal.date = select.asDate(1);
@@ -57,8 +79,8 @@ void readMeals(FbTransaction &transaction, CopySnapshot &snapshot)
             meal.time[period] = select.asTime(3 + 2 * (period - 1));
         }
         snapshot.meals.append(meal);
-    }
-    select.close();
+        return meal.customerId;
+    });
 }
 
 } // namespace

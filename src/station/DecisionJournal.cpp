@@ -2,6 +2,7 @@
 
 #include "LocalStore.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -86,6 +87,25 @@ bool DecisionJournal::settle(qint64 id, LocalDecision::Outcome outcome, const QS
     query.addBindValue(note);
     query.addBindValue(id);
     return query.exec();
+}
+
+bool DecisionJournal::settleAll(const QList<Settlement> &settlements)
+{
+    QSqlDatabase &db = m_store.db();
+    if (!db.transaction())
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE decisions SET outcome = ?, note = ? WHERE id = ?"));
+    for (const Settlement &s : settlements) {
+        query.addBindValue(int(s.outcome));
+        query.addBindValue(s.note);
+        query.addBindValue(s.id);
+        if (!query.exec()) {
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
 }
 
 bool DecisionJournal::servedHere(int customerId, const QDate &date, int period) const

@@ -54,6 +54,14 @@ public:
     bool append(LocalDecision &decision, QString *error = nullptr);
     bool setLive(qint64 id, LocalDecision::Live live);
     bool settle(qint64 id, LocalDecision::Outcome outcome, const QString &note = {});
+    // Several outcomes in one transaction, on disk together.
+    struct Settlement
+    {
+        qint64 id;
+        LocalDecision::Outcome outcome;
+        QString note;
+    };
+    bool settleAll(const QList<Settlement> &settlements);
 
     // The student was accepted here for that meal by a decision of this station.
     bool servedHere(int customerId, const QDate &date, int period) const;

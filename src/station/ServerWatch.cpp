@@ -10,6 +10,7 @@
 #include "StationLink.h"
 
 #include <QDeadlineTimer>
+#include <QSqlDatabase>
 
 namespace {
 
@@ -116,4 +117,35 @@ void ServerWatch::refresh()
             emit refreshed(false, reply.error ? reply.error->message() : QString(), {});
         }
     }, QDeadlineTimer(RefreshDeadlineMs, Qt::PreciseTimer));
+}
+
+void ServerWatch::recordMeal(const QString &cardNo, const QDate &date, int period, const QTime &time)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_seen->mutex);
+        m_seen->meals.append({cardNo, date, period, time});
+        if (m_seen->jobQueued)
+            return; // the job already queued takes this one too
+        m_seen->jobQueued = true;
+    }
+    m_link->submit([seen = m_seen, file = m_localFile](StationJobContext &) {
+        QList<SeenMeal> meals;
+        {
+            const std::lock_guard<std::mutex> lock(seen->mutex);
+            meals = std::exchange(seen->meals, {});
+            seen->jobQueued = false;
+        }
+        LocalStore store; // a connection of this thread's own
+        if (store.open(file)) {
+            LocalCopy copy(store);
+            store.db().transaction();
+            for (const SeenMeal &meal : std::as_const(meals)) {
+                const LocalLookup found = copy.lookUp(meal.cardNo, meal.period, meal.date);
+                if (found.meal.found)
+                    copy.recordMeal(found.meal.customerId, meal.date, meal.period, meal.time);
+            }
+            store.db().commit();
+        }
+        return std::any();
+    }, [](const StationReply &) {}, QDeadlineTimer(QDeadlineTimer::Forever));
 }

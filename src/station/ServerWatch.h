@@ -2,11 +2,15 @@
 
 #include "FbConnection.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QTime>
 #include <QObject>
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class StationLink;
 
@@ -28,6 +32,9 @@ public:
     // Reads the copy from the server and writes it into the local file; refreshed() follows. Only
     // while connected; a refresh asked for while one runs is the same refresh.
     void refresh();
+    // Adds a meal the station saw recorded online to the copy, on the watch's thread behind any
+    // refresh under way, so the window's thread never waits for the refresh's write.
+    void recordMeal(const QString &cardNo, const QDate &date, int period, const QTime &time);
 
     bool isConnected() const { return m_connected; }
     bool isProbing() const { return m_probing; }
@@ -50,4 +57,19 @@ private:
     bool m_probing = false;
     bool m_refreshing = false;
     bool m_connectedAnew = false;
+    // Meals seen online and not yet in the copy; one job writes all that are there when it runs.
+    struct SeenMeal
+    {
+        QString cardNo;
+        QDate date;
+        int period;
+        QTime time;
+    };
+    struct SeenMeals
+    {
+        std::mutex mutex;
+        QList<SeenMeal> meals;
+        bool jobQueued = false;
+    };
+    std::shared_ptr<SeenMeals> m_seen = std::make_shared<SeenMeals>();
 };

@@ -11,7 +11,9 @@
 #include "LocalCopy.h"
 #include "LocalStore.h"
 #include "MealRules.h"
+#include "OfflineReport.h"
 #include "OfflineStart.h"
+#include "SpreadsheetReader.h"
 #include "Statements.h"
 #include "StationLink.h"
 #include "TcpRelay.h"
@@ -186,7 +188,33 @@ private slots:
     void goesOfflineAndBackByProbe();
     void startsOfflineOnlyFromARecentCopy();
     void killedWhileOfflineLosesNoDecision();
+    void replayIsExact_data();
+    void replayIsExact();
+    void replayCutOffAtAnyMomentRepeatsExactly();
+
+private:
+    // A decision as an earlier run of the station left it in the local file.
+    qint64 leaveDecision(const QString &cardNo, int customerId, const QDateTime &readAt,
+                         LocalDecision::Live live = LocalDecision::Live::None);
 };
+
+qint64 TestCardPipeline::leaveDecision(const QString &cardNo, int customerId, const QDateTime &readAt,
+                                       LocalDecision::Live live)
+{
+    LocalStore store;
+    if (!store.open(LocalStore::pathIn(m_folder->path())))
+        return 0;
+    LocalDecision d;
+    d.cardNo = cardNo;
+    d.customerId = customerId;
+    d.student.StdNo = QStringLiteral("%1").arg(1000 + customerId);
+    d.readAt = readAt;
+    d.period = mpLunch;
+    d.verdict = ckServed;
+    d.live = live;
+    DecisionJournal(store).append(d);
+    return d.id;
+}
 
 void TestCardPipeline::initTestCase()
 {
@@ -315,8 +343,9 @@ void TestCardPipeline::timedOutCheckIsDecidedHereAndSettledLate_data()
 // Another transaction holds the student's meal row past the deadline: the card is decided here
 // (accepted: lunch is still free in the copy) while its check waits. When the row is let go, the
 // check either records the meal (the decision is settled as recorded online) or finds lunch served
-// by another station and records nothing (the decision waits to be replayed). The server answers
-// probes all along, so the station stays online.
+// by another station and records nothing: the decision is then replayed at once and reported as a
+// double, the student having eaten at both stations. The server answers probes all along, so the
+// station stays online.
 void TestCardPipeline::timedOutCheckIsDecidedHereAndSettledLate()
 {
     QFETCH(bool, otherStationServes);
@@ -348,14 +377,9 @@ void TestCardPipeline::timedOutCheckIsDecidedHereAndSettledLate()
     }
     QTRY_VERIFY_WITH_TIMEOUT(station->pipeline->isIdle(), 10000);
     const LocalDecision settled = *station->pipeline->journal()->find(made[0].id);
-    if (otherStationServes) {
-        QCOMPARE(settled.live, LocalDecision::Live::NotRecorded);
-        QCOMPARE(settled.outcome, LocalDecision::Outcome::Pending);
-        QCOMPARE(station->pipeline->waitingCount(), 1);
-    } else {
-        QCOMPARE(settled.outcome, LocalDecision::Outcome::Recorded);
-        QCOMPARE(station->pipeline->waitingCount(), 0);
-    }
+    QCOMPARE(settled.live, otherStationServes ? LocalDecision::Live::NotRecorded : LocalDecision::Live::Unknown);
+    QCOMPARE(settled.outcome, otherStationServes ? LocalDecision::Outcome::Double : LocalDecision::Outcome::Recorded);
+    QCOMPARE(station->pipeline->waitingCount(), 0);
     QCOMPARE(lunchesOf(m_db, 6), 1); // one lunch either way
     QCOMPARE(station->pipeline->mode(), CardPipeline::Mode::Online);
 
@@ -407,7 +431,21 @@ void TestCardPipeline::goesOfflineAndBackByProbe()
     } else {
         relay->resume();
     }
+    QSignalSpy replayed(station->pipeline.get(), &CardPipeline::replayed);
     QTRY_COMPARE_WITH_TIMEOUT(station->pipeline->mode(), CardPipeline::Mode::Online, 10000);
+    // The decision made offline is replayed at the time its card was read, and reported.
+    QCOMPARE(replayed.size(), 1);
+    QCOMPARE(replayed.at(0).at(0).toString(), QString());
+    QCOMPARE(station->pipeline->waitingCount(), 0);
+    const LocalDecision offline = station->pipeline->journal()->all().last();
+    QCOMPARE(offline.outcome, LocalDecision::Outcome::Recorded);
+    QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT LUNCH, LUNCHTIME FROM TB_SALES WHERE SCUSTIDNO = 6")).at(0),
+             (QVariantList{1, offline.readAt.time()}));
+    const std::array<int, 6> counts = station->pipeline->outcomeCounts(QDate::currentDate());
+    QCOMPARE(counts[size_t(LocalDecision::Outcome::Recorded)], 1);
+    QCOMPARE(counts[size_t(LocalDecision::Outcome::Refused)], 1);
+    QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("Log/") + OfflineReport::fileName(QDate::currentDate()))));
+
     const CardVerdict &back = present(*station, QStringLiteral("55555555"));
     QVERIFY(!back.local);
     QCOMPARE(back.result.verdict, int(ckAlreadyServed));
@@ -488,6 +526,150 @@ void TestCardPipeline::killedWhileOfflineLosesNoDecision()
     QCOMPARE(again->reported.last().result.verdict, int(ckAlreadyServed));
 }
 
+void TestCardPipeline::replayIsExact_data()
+{
+    QTest::addColumn<QString>("before");        // what the server holds or how the roster changed
+    QTest::addColumn<int>("live");              // LocalDecision::Live of the decision
+    QTest::addColumn<int>("daysBack");          // the decision's read date before today
+    QTest::addColumn<int>("outcome");           // LocalDecision::Outcome
+    QTest::addColumn<QString>("lunchTime");     // student 1's lunch afterwards; empty: none
+
+    using O = LocalDecision::Outcome;
+    using L = LocalDecision::Live;
+    const QString held = QStringLiteral("INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, LUNCHTIME, LUNCH)"
+                                        " VALUES (GEN_ID(GEN_TB_SALES_IDNO, 1), 1, CURRENT_DATE, '월', '%1', 1)");
+    QTest::newRow("recorded at the read time") << QString() << int(L::None) << 0 << int(O::Recorded) << "12:00:00";
+    QTest::newRow("an earlier replay cut off before its mark")
+        << held.arg(QLatin1String("12:00:00")) << int(L::None) << 0 << int(O::AlreadyRecorded) << "12:00:00";
+    QTest::newRow("the card's own online check may have recorded it")
+        << held.arg(QLatin1String("12:00:03")) << int(L::Unknown) << 0 << int(O::AlreadyRecorded) << "12:00:03";
+    QTest::newRow("served at another station: a double")
+        << held.arg(QLatin1String("11:58:00")) << int(L::None) << 0 << int(O::Double) << "11:58:00";
+    QTest::newRow("its online check recorded nothing: a double")
+        << held.arg(QLatin1String("12:00:03")) << int(L::NotRecorded) << 0 << int(O::Double) << "12:00:03";
+    QTest::newRow("no longer signed up")
+        << QStringLiteral("UPDATE TB_CUSTOMER SET LUNYN = 0 WHERE CUSTOMERIDNO = 1") << int(L::None) << 0
+        << int(O::Mismatch) << QString();
+    QTest::newRow("the card now belongs to another student")
+        << QStringLiteral("UPDATE TB_CUSTOMER SET CARDNO = CASE CUSTOMERIDNO WHEN 1 THEN '10000001' ELSE '11111111' END,"
+                          " LUNYN = 1 WHERE CUSTOMERIDNO IN (1, 2)")
+        << int(L::None) << 0 << int(O::Mismatch) << QString();
+    QTest::newRow("a dormant student") << QStringLiteral("UPDATE TB_CUSTOMER SET DORMANCY = 1 WHERE CUSTOMERIDNO = 1")
+                                       << int(L::None) << 0 << int(O::Mismatch) << QString();
+    QTest::newRow("read two days before the server's date") << QString() << int(L::None) << 2 << int(O::Mismatch) << QString();
+}
+
+// Decisions an earlier run left are replayed once the station is online, each settled by what the
+// server holds: exactly one meal in the end, and a double only where two were served.
+void TestCardPipeline::replayIsExact()
+{
+    QFETCH(QString, before);
+    QFETCH(int, live);
+    QFETCH(int, daysBack);
+    QFETCH(int, outcome);
+    QFETCH(QString, lunchTime);
+    const QDate readDate = QDate::currentDate().addDays(-daysBack);
+    const qint64 id = leaveDecision(QStringLiteral("11111111"), 1, QDateTime(readDate, QTime(12, 0, 0)), LocalDecision::Live(live));
+    QVERIFY(id > 0);
+    if (!before.isEmpty())
+        ExecuteStatement(m_db, before);
+
+    auto station = makeStation(TestServer::port().toInt(), true);
+    QSignalSpy replayed(station->pipeline.get(), &CardPipeline::replayed);
+    station->pipeline->start(QDate::currentDate());
+    QVERIFY(replayed.wait(10000));
+    QCOMPARE(station->pipeline->mode(), CardPipeline::Mode::Online);
+    const LocalDecision settled = *station->pipeline->journal()->find(id);
+    QCOMPARE(int(settled.outcome), outcome);
+
+    const QList<QVariantList> rows =
+        SelectRows(m_db, QStringLiteral("SELECT SCUSTIDNO, SDATE, LUNCH, LUNCHTIME FROM TB_SALES WHERE SCUSTIDNO IN (1, 2)"));
+    if (lunchTime.isEmpty()) {
+        QCOMPARE(rows.size(), 0);
+    } else {
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0], (QVariantList{1, readDate, 1, QTime::fromString(lunchTime)}));
+    }
+
+    // The day's report holds the decision with its outcome.
+    SheetRows sheet;
+    QString error;
+    QVERIFY2(SpreadsheetReader::readFile(m_folder->filePath(QStringLiteral("Log/") + OfflineReport::fileName(readDate)), sheet, &error),
+             qPrintable(error));
+    QCOMPARE(sheet.size(), 2);
+    QCOMPARE(sheet[0].mid(0, 7), (QStringList{"날짜", "읽은 시각", "카드번호", "학번", "이름", "자체 판정", "반영 결과"}));
+    QCOMPARE(sheet[1].mid(0, 3), (QStringList{readDate.toString(Qt::ISODate), "12:00:00", "11111111"}));
+    QCOMPARE(sheet[1].value(5), QStringLiteral("배식"));
+    QCOMPARE(sheet[1].value(6), outcomeText(LocalDecision::Outcome(outcome)));
+    QCOMPARE(fileMode(m_folder->filePath(QStringLiteral("Log/") + OfflineReport::fileName(readDate))), 0600);
+}
+
+// A replay killed with SIGKILL at an arbitrary moment and started again: no decision lost, none
+// recorded twice. Decisions committed but not yet marked are found at their read time and counted once.
+void TestCardPipeline::replayCutOffAtAnyMomentRepeatsExactly()
+{
+    constexpr int Decisions = 120;
+    for (int i = 0; i < Decisions; ++i) {
+        const int id = 100 + i;
+        ExecuteStatement(m_db, QStringLiteral(
+            "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, LUNYN, LUNYOIL, DORMANCY)"
+            " VALUES (?, ?, ?, '학생', 1, ?, 0)"), {id, QString::number(id), QStringLiteral("C%1").arg(id), EveryDay});
+        QVERIFY(leaveDecision(QStringLiteral("C%1").arg(id), id, QDateTime(QDate::currentDate(), QTime(12, 0, 0).addSecs(i))) > 0);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZB_REPLAY_FOLDER"), m_folder->path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    int waiting = Decisions;
+    while (waiting > Decisions / 2 && child.waitForReadyRead(20000)) {
+        while (child.canReadLine())
+            waiting = child.readLine().trimmed().toInt();
+    }
+    QVERIFY(waiting <= Decisions / 2);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(10000));
+
+    auto station = makeStation(TestServer::port().toInt(), true);
+    QSignalSpy replayed(station->pipeline.get(), &CardPipeline::replayed);
+    station->pipeline->start(QDate::currentDate());
+    QVERIFY(replayed.wait(20000));
+    const QList<LocalDecision> decisions = station->pipeline->journal()->all();
+    QCOMPARE(decisions.size(), Decisions);
+    int again = 0;
+    for (const LocalDecision &d : decisions) {
+        QVERIFY(d.outcome == LocalDecision::Outcome::Recorded || d.outcome == LocalDecision::Outcome::AlreadyRecorded);
+        again += d.outcome == LocalDecision::Outcome::AlreadyRecorded;
+    }
+    QVERIFY(again <= 50); // at most the outcomes of one batch not yet written when it was killed
+    QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT COUNT(*), SUM(LUNCH), COUNT(DISTINCT SCUSTIDNO) FROM TB_SALES"
+                                             " WHERE SCUSTIDNO >= 100")).at(0),
+             (QVariantList{Decisions, Decisions, Decisions}));
+    QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT COUNT(*) FROM TB_SALES WHERE SCUSTIDNO >= 100"
+                                             " AND LUNCHTIME <> DATEADD(SCUSTIDNO - 100 SECOND TO TIME '12:00:00')")).at(0).at(0).toInt(), 0);
+}
+
+// The child of replayCutOffAtAnyMomentRepeatsExactly: a station replaying the decisions it finds,
+// telling the number still waiting after each.
+static int replayUntilKilled(const QString &folder)
+{
+    FbConnection connection;
+    connection.open(TestDatabase::params(Alias));
+    CardPipeline::Options options;
+    options.programFolder = folder;
+    options.checkTimeoutMs = 5000;
+    options.params = TestDatabase::params(Alias);
+    CardPipeline pipeline(connection, options);
+    QObject::connect(&pipeline, &CardPipeline::stateChanged, [&pipeline] {
+        std::printf("%d\n", pipeline.waitingCount());
+        std::fflush(stdout);
+    });
+    pipeline.start(QDate::currentDate());
+    return QCoreApplication::exec();
+}
+
 // The child of killedWhileOfflineLosesNoDecision: an offline station reading cards until killed,
 // telling each card once its verdict is reported.
 static int readCardsUntilKilled(const QString &folder, int port)
@@ -513,6 +695,9 @@ static int readCardsUntilKilled(const QString &folder, int port)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    const QString replayFolder = qEnvironmentVariable("ZB_REPLAY_FOLDER");
+    if (!replayFolder.isEmpty())
+        return replayUntilKilled(replayFolder);
     const QString offlineFolder = qEnvironmentVariable("ZB_OFFLINE_FOLDER");
     if (!offlineFolder.isEmpty())
         return readCardsUntilKilled(offlineFolder, qEnvironmentVariableIntValue("ZB_OFFLINE_PORT"));
