@@ -592,7 +592,8 @@ private slots:
 
     // The server stops answering during lunch: the card that finds out and every card after it get
     // their verdict from the local copy, with the same pictures, texts and sounds, and a red banner
-    // counts the decisions waiting for the server. A probe that answers takes the banner away.
+    // counts the decisions waiting for the server. A probe that answers starts the replay, and the
+    // banner goes once it is through.
     void offlineBannerWhileTheServerIsAway()
     {
         TcpRelay relay(TestServer::port().toInt());
@@ -618,9 +619,17 @@ private slots:
         QCOMPARE(m_window->dspOffline->text(), QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 1건)"));
         QCOMPARE(logLines().size(), 2);
 
+        // Back: the accepted decision is replayed, the day's counts stay in the status bar and the
+        // consoles are told (one notice for the accepted card, one after the replay).
         relay.resume();
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->dspOffline->isVisible(), 10000);
         QCOMPARE(m_window->StatusDbConected->text(), QStringLiteral("연결성공(공유)"));
+        QVERIFY2(m_window->dspStation->text().contains(
+                     QStringLiteral("자체 판정 반영: 저장 1 · 이미 저장 0 · 중복 0 · 불일치 0 · 거절 1")),
+                 qPrintable(m_window->dspStation->text()));
+        QTest::qWait(50);
+        QCOMPARE(datagrams(), 2);
+        QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT LUNCH FROM TB_SALES WHERE SCUSTIDNO = 1")).at(0).at(0).toInt(), 1);
     }
 
     // A server that does not answer at start: a station with a recent enough copy starts from it
