@@ -5,7 +5,14 @@
 // The station runs as it would at the serving line: shared mode, a serial reader (MS7120) on one
 // end of a socat pseudo-terminal pair, the daily log synced per card, the verdict sounds on, the
 // meal notice sent (to 127.0.0.1 here). Its clock is held at 08:00 of today, so breakfast runs.
+// The offline station is the same window started while its server does not answer, deciding every
+// card from its local copy (read from the same database first).
 #include "BenchDatabase.h"
+#include "CardPipeline.h"
+#include "CopySnapshot.h"
+#include "LocalCopy.h"
+#include "LocalStore.h"
+#include "OfflineStart.h"
 #include "DailyLog.h"
 #include "DbInfo.h"
 #include "FbConnection.h"
@@ -27,6 +34,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -95,7 +104,8 @@ public:
 class Station
 {
 public:
-    Station();
+    // `copyFrom` set: the station starts offline from a copy of that database.
+    explicit Station(FbConnection *copyFrom = nullptr);
     ~Station();
     Station(const Station &) = delete;
     Station &operator=(const Station &) = delete;
@@ -110,7 +120,8 @@ public:
     // event loop until the verdict is on the screen.
     Times present(const QString &cardNo, Case c);
 
-    // Today's rows changed under the station: the meal starts again, as after a rest.
+    // Today's rows changed under the station: the meal starts again, as after a rest; an offline
+    // station forgets its own decisions.
     void restartMeal();
     void waitIdle();
 
@@ -131,7 +142,7 @@ private:
     std::unique_ptr<TFrmChecker> m_window;
 };
 
-Station::Station()
+Station::Station(FbConnection *copyFrom)
 {
     if (!m_folder.isValid() || !m_locks.isValid())
         fail(QStringLiteral("no scratch folder"));
@@ -151,9 +162,20 @@ Station::Station()
         fail(QStringLiteral("cannot open %1").arg(reader));
     if (!m_listener.bind(QHostAddress::LocalHost, 0))
         fail(QStringLiteral("no UDP port on 127.0.0.1 for the meal notice"));
+    QString port = TestServer::port();
+    if (copyFrom) {
+        LocalStore store;
+        QString error;
+        if (!store.open(LocalStore::pathIn(m_folder.path()))
+            || !LocalCopy(store).replace(CopySnapshot::read(*copyFrom), QDateTime::currentDateTime(), &error))
+            fail(QStringLiteral("cannot make the local copy: %1 %2").arg(store.errorString(), error));
+        QTcpServer closed; // nothing listens there once it is closed
+        closed.listen(QHostAddress::LocalHost, 0);
+        port = QString::number(closed.serverPort());
+    }
     if (!WriteRunMode(conf(), false)
         || !TDbInfo::SaveDatabaseInfo(conf(), {}, TestServer::host(), QStringLiteral("SYSDBA"),
-                                      TestServer::sysdbaPassword(), TestServer::port()))
+                                      TestServer::sysdbaPassword(), port))
         fail(QStringLiteral("cannot write the connection settings"));
     if (!IniFile::writeValue(conf(), QStringLiteral("READER"), QStringLiteral("MODEL"), QStringLiteral("MS7120"))
         || !IniFile::writeValue(conf(), QStringLiteral("READER"), QStringLiteral("COMPORT"), station)
@@ -166,9 +188,12 @@ Station::Station()
     options.databaseFile = TestServer::databaseFile(options.alias);
     options.localAddress = [] { return QStringLiteral("0.0.0.0"); };
     options.lockFolder = m_locks.path();
+    options.mayStartUnconnected = [](const TDm &dm) {
+        return canStartOffline(dm.ConfFileName(), dm.ProgramFolder(), QDateTime::currentDateTime());
+    };
     m_dm = std::make_unique<TDm>(m_folder.path(), m_user, options);
-    if (!m_dm->load() || !m_dm->isConnected())
-        fail(QStringLiteral("the data module did not connect: %1").arg(m_user.calls.join(QStringLiteral("; "))));
+    if (!m_dm->load() || m_dm->isConnected() == bool(copyFrom))
+        fail(QStringLiteral("the data module did not start as asked: %1").arg(m_user.calls.join(QStringLiteral("; "))));
 
     m_now = QDateTime(QDate::currentDate(), QTime(8, 0, 0));
     TFrmChecker::Options window;
@@ -209,6 +234,8 @@ void Station::drainNotices()
 
 void Station::restartMeal()
 {
+    if (m_window->pipeline()->decidesLocally())
+        QSqlQuery(m_window->pipeline()->localStore()->db()).exec(QStringLiteral("DELETE FROM decisions"));
     const QDateTime meal = m_now;
     m_now = QDateTime(meal.date(), QTime(6, 0, 0)); // before breakfast: rest empties the list
     m_window->TimerCheckTimer();
@@ -264,6 +291,7 @@ struct Bench
     FbConnection connection;
     std::unique_ptr<MealCheckEngine> engine;
     std::unique_ptr<Station> station;
+    std::unique_ptr<Station> offlineStation;
     QTemporaryDir logFolder; // a daily log of the benchmark's own, on the station's file system
     DailyLog log;
     std::optional<Case> today; // the case today's rows are set up for; none when unknown
@@ -296,6 +324,14 @@ Bench &bench()
     return *g_bench;
 }
 
+Station &offlineStation()
+{
+    Bench &b = bench();
+    if (!b.offlineStation)
+        b.offlineStation = std::make_unique<Station>(&b.connection);
+    return *b.offlineStation;
+}
+
 Station &station()
 {
     Bench &b = bench();
@@ -325,6 +361,21 @@ Way screenWay(Case c)
     return {"screen", [s, c](const QString &cardNo) { return s->present(cardNo, c); }};
 }
 
+void afterTodayChanged(Bench &b);
+
+// The copy is read when the station is made, with nobody served today.
+Way offlineScreenWay(Case c)
+{
+    Bench &b = bench();
+    if (!b.offlineStation && b.today != Case::FirstMeal) {
+        BenchDatabase::setUpToday(b.connection, Case::FirstMeal);
+        b.today = Case::FirstMeal;
+        afterTodayChanged(b);
+    }
+    Station *s = &offlineStation();
+    return {"offline", [s, c](const QString &cardNo) { return s->present(cardNo, c); }};
+}
+
 Way engineWay(Case c)
 {
     MealCheckEngine *engine = bench().engine.get();
@@ -345,6 +396,8 @@ void afterTodayChanged(Bench &b)
     b.visit = 0;
     if (b.station)
         b.station->restartMeal();
+    if (b.offlineStation)
+        b.offlineStation->restartMeal();
 }
 
 // Sets today's rows up for the case and, the first time, makes one untimed check so statements
@@ -417,7 +470,7 @@ void runSingle(benchmark::State &state, const std::function<Way()> &make, Case c
         }
         // The mean (the time column) follows the machine's worst moments; the median is the usual card.
         state.counters["median_us"] = median(shown);
-        if (way.kind == "screen")
+        if (way.kind != "engine")
             state.counters["painted_us"] = median(painted);
     });
 }
@@ -524,6 +577,10 @@ void registerAll()
             ->Unit(benchmark::kMicrosecond)
             ->UseManualTime();
     }
+    // Offline, every student's first breakfast: accepted from the copy, the decision synced first.
+    benchmark::RegisterBenchmark("BM_Station/card_to_screen_offline/served", [](benchmark::State &state) {
+        runSingle(state, [] { return offlineScreenWay(Case::FirstMeal); }, Case::FirstMeal);
+    })->Unit(benchmark::kMicrosecond)->UseManualTime();
 }
 
 } // namespace

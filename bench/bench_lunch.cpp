@@ -5,16 +5,32 @@
 // against the floor: the same cards checked one after the other by one station alone.
 //
 // Reported per lunch: cards per second over the whole lunch and the slowest card's time.
+//
+// The outage case: the same cards while the server does not answer, each of the three stations
+// deciding from its local copy (every card shown at two stations is then a double); then the three
+// replay their decisions at once, timed per decision beside the log apply of the same cards.
 #include "BenchDatabase.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "MealCheckEngine.h"
+#include "CardPipeline.h"
+#include "CopySnapshot.h"
+#include "LocalCopy.h"
+#include "LocalStore.h"
 #include "MealRules.h"
 #include "Reports.h"
+#include "TestDatabase.h"
+#include "TestServer.h"
+#include "VisitLog.h"
+#include "VisitLogApply.h"
+#include "VisitRules.h"
 #include "Roster.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -305,16 +321,168 @@ void runRatio(benchmark::State &state)
     });
 }
 
+// ---- the outage ----
+
+// A station's program folder with a copy read from the bench database.
+struct OfflineStation
+{
+    QTemporaryDir folder;
+    FbConnection connection; // opened for the replay only
+    std::unique_ptr<CardPipeline> pipeline;
+    double slowestMs = 0;
+};
+
+FbConnectionParams benchParams(int port)
+{
+    FbConnectionParams params = TestDatabase::params(BenchDatabase::aliasOf(true));
+    params.database = QStringLiteral("%1/%2:%3").arg(TestServer::host()).arg(port).arg(BenchDatabase::aliasOf(true));
+    return params;
+}
+
+std::unique_ptr<CardPipeline> makePipeline(OfflineStation &station, int port)
+{
+    CardPipeline::Options options;
+    options.programFolder = station.folder.path();
+    options.params = benchParams(port);
+    return std::make_unique<CardPipeline>(station.connection, options);
+}
+
+struct OutageFigures
+{
+    double offlineSeconds = 0;
+    double offlineSlowestMs = 0;
+    int cards = 0;
+    int decisions = 0;        // accepted decisions replayed
+    double replaySeconds = 0; // the three replays at once
+    double applySeconds = 0;  // the log apply of every card
+    int lines = 0;
+    QString error;
+};
+
+OutageFigures outage()
+{
+    OutageFigures figures;
+    Line &l = line();
+    const Schedule &s = schedule();
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const int closedPort = closed.serverPort();
+    closed.close();
+
+    std::vector<std::unique_ptr<OfflineStation>> stations;
+    const CopySnapshot snapshot = CopySnapshot::read(l.console);
+    for (int i = 0; i < Stations; ++i) {
+        auto station = std::make_unique<OfflineStation>();
+        {
+            LocalStore store;
+            store.open(LocalStore::pathIn(station->folder.path()));
+            LocalCopy(store).replace(snapshot, QDateTime::currentDateTime());
+        }
+        station->pipeline = makePipeline(*station, closedPort);
+        station->pipeline->start(QDate::currentDate());
+        if (station->pipeline->mode() != CardPipeline::Mode::Offline) {
+            figures.error = QStringLiteral("a station did not start offline");
+            return figures;
+        }
+        stations.push_back(std::move(station));
+    }
+
+    // The stations' cards in turns, as three lines at once; each card decided before cardRead returns.
+    QList<VisitLogLine> log;
+    std::vector<std::size_t> next(Stations, 0), nextRace(Stations, 0);
+    const auto started = Clock::now();
+    for (bool more = true; more;) {
+        more = false;
+        for (int i = 0; i < Stations; ++i) {
+            if (next[size_t(i)] >= s.cards[size_t(i)].size())
+                continue;
+            more = true;
+            const int scheduled = s.cards[size_t(i)][next[size_t(i)]++];
+            const int student = scheduled == 0 ? s.raceStudents[nextRace[size_t(i)]++] : scheduled;
+            const QString card = BenchDatabase::cardOf(student);
+            const auto cardStarted = Clock::now();
+            stations[size_t(i)]->pipeline->cardRead(card, mpLunch);
+            figures.offlineSlowestMs =
+                std::max(figures.offlineSlowestMs, std::chrono::duration<double, std::milli>(Clock::now() - cardStarted).count());
+            ++figures.cards;
+            const QDateTime now = QDateTime::currentDateTime();
+            log << VisitLogLine{figures.cards, now.date().toString(Qt::ISODate), now.time().toString(QStringLiteral("hh:mm:ss")), card};
+        }
+    }
+    figures.offlineSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    for (auto &station : stations)
+        figures.decisions += station->pipeline->waitingCount();
+
+    // The server answers again: the three stations replay at once.
+    for (auto &station : stations) {
+        station->pipeline.reset();
+        station->connection.open(benchParams(TestServer::port().toInt()));
+        station->pipeline = makePipeline(*station, TestServer::port().toInt());
+    }
+    int replayed = 0;
+    const auto replayStarted = Clock::now();
+    for (auto &station : stations) {
+        QObject::connect(station->pipeline.get(), &CardPipeline::replayed, station->pipeline.get(), [&replayed] { ++replayed; });
+        station->pipeline->start(QDate::currentDate());
+    }
+    while (replayed < Stations)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    figures.replaySeconds = std::chrono::duration<double>(Clock::now() - replayStarted).count();
+    stations.clear();
+
+    // The same cards applied as a day's log on an empty day.
+    BenchDatabase::setUpToday(l.console, BenchDatabase::Case::FirstMeal);
+    VisitLogApply apply(l.console);
+    const auto applyStarted = Clock::now();
+    const VisitLogApply::RunResult run = apply.run(log, {});
+    figures.applySeconds = std::chrono::duration<double>(Clock::now() - applyStarted).count();
+    figures.lines = int(log.size());
+    if (run.outcome != VisitLogApply::Outcome::Finished || run.counts[ckDbError] > 0)
+        figures.error = QStringLiteral("the log apply stopped: %1").arg(run.message);
+    return figures;
+}
+
+void runOutage(benchmark::State &state)
+{
+    guarded(state, [&] {
+        OutageFigures total;
+        for (auto _ : state) {
+            state.PauseTiming();
+            resetLunch();
+            state.ResumeTiming();
+            const OutageFigures figures = outage();
+            if (!figures.error.isEmpty())
+                return state.SkipWithError(qPrintable(figures.error));
+            state.SetIterationTime(figures.offlineSeconds);
+            total.offlineSeconds += figures.offlineSeconds;
+            total.offlineSlowestMs = std::max(total.offlineSlowestMs, figures.offlineSlowestMs);
+            total.cards += figures.cards;
+            total.decisions += figures.decisions;
+            total.replaySeconds += figures.replaySeconds;
+            total.applySeconds += figures.applySeconds;
+            total.lines += figures.lines;
+        }
+        report(state, "offline_", total.cards, total.offlineSeconds, total.offlineSlowestMs);
+        const double replayMs = total.decisions > 0 ? total.replaySeconds * 1000 / total.decisions : 0;
+        const double applyMs = total.lines > 0 ? total.applySeconds * 1000 / total.lines : 0;
+        state.counters["replay_ms_per_decision"] = replayMs;
+        state.counters["logapply_ms_per_line"] = applyMs;
+        state.counters["ratio"] = applyMs > 0 ? replayMs / applyMs : 0;
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QCoreApplication application(argc, argv);
     benchmark::RegisterBenchmark("BM_Lunch/three_stations", [](benchmark::State &state) { runLunch(state, threeStations); })
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     benchmark::RegisterBenchmark("BM_Lunch/one_station", [](benchmark::State &state) { runLunch(state, oneStation); })
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     benchmark::RegisterBenchmark("BM_Ratio/lunch/three_vs_one", runRatio)
         ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    benchmark::RegisterBenchmark("BM_Lunch/outage", runOutage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

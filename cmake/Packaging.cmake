@@ -134,9 +134,10 @@ set(CPACK_DEBIAN_STATIONS_PACKAGE_NAME ${zb_package})
 set(CPACK_DEBIAN_STATIONS_PACKAGE_SECTION education)
 # The libraries the programs link (Qt 6 with its SVG and multimedia plugins, the Firebird client
 # libfbclient2, OpenSSL, QuaZip, FreeXL) come from dpkg-shlibdeps; what they only load at run time
-# is named here: Qt's platform plugins, Qt's Korean translations and the Korean fonts.
+# is named here: Qt's platform plugins, Qt's Korean translations, the Korean fonts and Qt's SQLite
+# driver (the checker station's local copy).
 set(CPACK_DEBIAN_STATIONS_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_STATIONS_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-nanum")
+set(CPACK_DEBIAN_STATIONS_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-nanum, libqt6sql6-sqlite")
 # CPack indents the lines below the synopsis and turns empty lines into " .".
 set(CPACK_DEBIAN_STATIONS_DESCRIPTION
     "school meal system: stations and consoles

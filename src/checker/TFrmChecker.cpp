@@ -1,13 +1,15 @@
 #include "TFrmChecker.h"
 
 #include "AutoUpgrader.h"
+#include "CardPipeline.h"
 #include "CheckerSettings.h"
+#include "ConnectionParams.h"
+#include "DecisionJournal.h"
 #include "FbError.h"
 #include "KeyboardCardNumber.h"
 #include "KeyboardReaderCapture.h"
 #include "LogPane.h"
 #include "MealCheckEngine.h"
-#include "MealTimeSetup.h"
 #include "ProgramUpdate.h"
 #include "ReaderNotice.h"
 #include "SalerInfo.h"
@@ -48,8 +50,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-
-#include <atomic>
 
 // Resources compiled into a static library must be registered by hand (outside any namespace).
 static void registerCheckerResources()
@@ -141,9 +141,6 @@ VerdictView verdictView(int verdict)
 
 } // namespace
 
-const QString TFrmChecker::NoAnswerText = QStringLiteral(
-    "서버가 응답하지 않습니다.\r\n카드 번호는 로그 파일에 기록되어 있으므로 나중에 로그 데이터 적용으로 반영할 수 있습니다.");
-
 TFrmChecker::TFrmChecker(TDm &dm, QWidget *parent)
     : TFrmChecker(dm, Options(), parent)
 {
@@ -169,13 +166,22 @@ TFrmChecker::~TFrmChecker()
     // reader closes its port with the window.
     if (m_scanner)
         m_scanner->drain();
-    m_log.close();
-    m_link.reset(); // stops the database thread
+    m_pipeline.reset(); // closes the log and stops the database threads
 }
 
 bool TFrmChecker::isIdle() const
 {
-    return !m_link || m_link->isIdle();
+    return !m_pipeline || m_pipeline->isIdle();
+}
+
+StationLink *TFrmChecker::link() const
+{
+    return m_pipeline ? m_pipeline->link() : nullptr;
+}
+
+QString TFrmChecker::logFilePath() const
+{
+    return m_pipeline ? m_pipeline->logFilePath() : QString();
 }
 
 QDateTime TFrmChecker::now() const
@@ -209,6 +215,14 @@ void TFrmChecker::buildWindow()
     display->setContentsMargins(0, 0, 0, 0);
     display->setSpacing(0);
     display->addWidget(buildTitleStrip());
+    // Cannot be missed: a red strip across the display while the station decides by itself.
+    dspOffline = label(pnDisp, "dspOffline", QString(), pixelFont(QStringLiteral("굴림체"), 24, true));
+    dspOffline->setAlignment(Qt::AlignCenter);
+    dspOffline->setFixedHeight(44);
+    dspOffline->setAutoFillBackground(true);
+    dspOffline->setStyleSheet(QStringLiteral("color: white; background: #C62828;"));
+    dspOffline->hide();
+    display->addWidget(dspOffline);
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
     middle->addWidget(buildVerdictPanel());
@@ -422,6 +436,9 @@ void TFrmChecker::buildStatusBar(QWidget *statusBar)
 {
     StatusIP = StatusPane(statusBar, "StatusIP", 124);
     StatusDbConected = StatusPane(statusBar, "StatusDbConected", 107);
+    dspStation = StatusPane(statusBar, "dspStation", 0);
+    dspStation->setStyleSheet(QStringLiteral("color: #C62828;"));
+    dspStation->hide();
     dspSaler = StatusPane(statusBar, "dspSaler", 0);
     Verinfo = StatusPane(statusBar, "Verinfo", 190);
     logView = LogViewPane(statusBar, this);
@@ -430,6 +447,7 @@ void TFrmChecker::buildStatusBar(QWidget *statusBar)
     row->setSpacing(2);
     row->addWidget(StatusIP);
     row->addWidget(StatusDbConected);
+    row->addWidget(dspStation);
     row->addWidget(dspSaler, 1);
     row->addWidget(Verinfo);
     row->addWidget(logView);
@@ -455,8 +473,35 @@ void TFrmChecker::FormCreate()
     StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
     StatusDbConected->setText(m_dm.isConnected() ? QStringLiteral("연결성공(공유)") : QStringLiteral("연결 실패"));
 
-    if (!m_log.open(programFolder, now().date()))
-        showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), m_log.errorString());
+    // The serving line: the daily log, the checks and, with [READER] OFFLINE, the local copy.
+    const ReaderSettings reader = ReaderSettings::readForStation(m_dm.ConfFileName());
+    CardPipeline::Options line;
+    line.programFolder = programFolder;
+    line.now = [this] { return now(); };
+    line.standAlone = m_dm.StandAlone();
+    line.checkTimeoutMs = m_options.checkTimeoutMs > 0 ? m_options.checkTimeoutMs : reader.checkTimeoutMs;
+    line.offline = reader.offline;
+    line.refreshMinutes = reader.offlineRefreshMinutes;
+    line.maxAgeDays = reader.offlineMaxAgeDays;
+    if (m_options.probeIntervalMs > 0)
+        line.probeIntervalMs = m_options.probeIntervalMs;
+    line.params = ConnectionParams(m_dm.DbInfo(), m_dm.alias());
+    m_pipeline = std::make_unique<CardPipeline>(m_dm.Database(), line);
+    connect(m_pipeline.get(), &CardPipeline::cardDecided, this, &TFrmChecker::cardDecided);
+    connect(m_pipeline.get(), &CardPipeline::stateChanged, this, &TFrmChecker::showPipelineState);
+    connect(m_pipeline.get(), &CardPipeline::clockCompared, this, &TFrmChecker::showClockDifference);
+    connect(m_pipeline.get(), &CardPipeline::replayed, this, &TFrmChecker::showReplay);
+    connect(m_pipeline.get(), &CardPipeline::windowsReady, this, [this] {
+        m_windows = m_pipeline->windows();
+        TimerCheckTimer();
+    });
+    // The lost-connection box ends the program; it is shown outside the handler that noticed the
+    // loss, so cards keep being read and logged while it is up.
+    connect(m_pipeline.get(), &CardPipeline::connectionLost, this,
+            [this] { QTimer::singleShot(0, this, [this] { m_dm.DatabaseLostConnect(); }); });
+    m_pipeline->start(now().date());
+    if (!m_pipeline->logError().isEmpty())
+        showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), m_pipeline->logError());
 
     m_scanner = new TCardScanner(m_dm.ConfFileName(), fLog, this);
     connect(m_scanner, &TCardScanner::OnReadDataEvent, this, [this](QObject *, const QString &cardNo) { HandleCardNumber(cardNo); });
@@ -493,14 +538,8 @@ void TFrmChecker::FormCreate()
         m_notice.overrideDestination(m_options.noticeAddress, m_options.noticePort);
 
     m_fchecktime = mpRest;
-    m_windows = MealWindows::defaults();
-    m_windowsKnown = true;
-    if (!m_dm.StandAlone() && m_dm.isConnected()) {
-        const int timeoutMs = m_options.checkTimeoutMs > 0 ? m_options.checkTimeoutMs : m_scanner->settings().checkTimeoutMs;
-        m_link = std::make_unique<StationLink>(m_dm.Database(), std::make_unique<MealCheckEngine>(m_dm.Database()), timeoutMs);
-        m_link->setLostConnectionHandler([this](const FbError &) { lostConnection(); });
-        readMealWindows();
-    }
+    m_windows = m_pipeline->windows();
+    showPipelineState();
 
     if (m_options.fullScreen)
         setWindowState(Qt::WindowMaximized);
@@ -569,25 +608,13 @@ void TFrmChecker::ApplyPanelColor(quint32 windowsColor)
 
 // ---- the meal clock ----
 
-// The meal windows come from the database when it answers in time; until then no meal runs.
-void TFrmChecker::readMealWindows()
-{
-    m_windowsKnown = false;
-    m_link->submit([](StationJobContext &context) { return std::any(LoadMealWindows(context.connection)); },
-                   [this](const StationReply &reply) {
-                       if (reply.status == StationReply::Status::Done)
-                           m_windows = std::any_cast<MealWindows>(reply.value);
-                       m_windowsKnown = true; // the built-in times otherwise
-                       TimerCheckTimer();
-                   });
-}
-
 void TFrmChecker::TimerCheckTimer()
 {
     const int previous = m_fchecktime;
     const QDateTime current = now();
     dstTime->setText(clockText(current));
-    if (!m_windowsKnown)
+    // No meal runs until the meal windows are known.
+    if (!m_pipeline->windowsKnown())
         return;
     m_fchecktime = MealPeriodOf(current.time(), m_windows);
     if (m_fchecktime == previous)
@@ -606,25 +633,22 @@ void TFrmChecker::TimerCheckTimer()
 
 void TFrmChecker::LoadTodayVisits(int period)
 {
-    if (m_dm.StandAlone() || !m_link)
-        return;
-    m_link->submit([period](StationJobContext &context) { return std::any(StationQueries::TodayVisits(context.connection, period)); },
-                   [this, period](const StationReply &reply) {
-                       // A failed read leaves the list as it is; the next period change reads again.
-                       if (reply.status != StationReply::Status::Done || period != m_fchecktime)
-                           return;
-                       for (const StationQueries::VisitRow &row : std::any_cast<QList<StationQueries::VisitRow>>(reply.value)) {
-                           VisitListModel::Visit visit;
-                           visit.INTIME = row.visitTime;
-                           visit.STDNO = row.stdNo;
-                           visit.CARDNO = row.cardNo;
-                           visit.CUSTNAME = MaskName(row.custName);
-                           visit.GRADE = row.grade;
-                           visit.CLASSROOM = row.classRoom;
-                           visit.CLASSNO = row.classNo;
-                           m_visits->addVisit(visit);
-                       }
-                   });
+    // A failed read leaves the list as it is; the next period change reads again.
+    m_pipeline->todayVisits(period, [this, period](const QList<StationQueries::VisitRow> &rows) {
+        if (period != m_fchecktime)
+            return;
+        for (const StationQueries::VisitRow &row : rows) {
+            VisitListModel::Visit visit;
+            visit.INTIME = row.visitTime;
+            visit.STDNO = row.stdNo;
+            visit.CARDNO = row.cardNo;
+            visit.CUSTNAME = MaskName(row.custName);
+            visit.GRADE = row.grade;
+            visit.CLASSROOM = row.classRoom;
+            visit.CLASSNO = row.classNo;
+            m_visits->addVisit(visit);
+        }
+    });
 }
 
 void TFrmChecker::ResetDisplay()
@@ -642,60 +666,16 @@ void TFrmChecker::ResetDisplay()
 
 // ---- cards ----
 
-// Every card is logged the moment it is read and checked in the order read. The check runs on the
-// database thread; the window goes on meanwhile and shows the verdict when the answer comes. The
-// check's look-up may run while the log line is being synced, but its meal is written only once the
-// line is on disk, and its verdict is shown after that too: a crash loses no card.
+// Every card goes to the pipeline, which logs it the moment it is read and decides it in the order
+// read; the window shows each verdict when it is reported.
 void TFrmChecker::HandleCardNumber(const QString &cardNo)
 {
-    if (m_fchecktime == mpRest || cardNo.isEmpty())
-        return;
-    if (m_dm.StandAlone() || !m_link) {
-        m_log.writeLine(CardLogLine(now(), cardNo));
-        CheckResult result;
-        if (m_dm.StandAlone())
-            result.verdict = ckServed;
-        else
-            result.errorText = QStringLiteral("데이터베이스에 연결되어 있지 않습니다.");
-        showCheckResult(cardNo, result);
-        return;
-    }
-    const QDeadlineTimer deadline(m_link->timeoutMs(), Qt::PreciseTimer); // counts from the read
-    const int period = m_fchecktime;
-    auto logged = std::make_shared<std::atomic<bool>>(false);
-    m_link->submit([cardNo, period, logged](StationJobContext &context) {
-        const std::function<bool()> mayWrite = [&context, logged] {
-            logged->wait(false);
-            return !context.abandoned.load();
-        };
-        return std::any(context.engine.CheckCard(cardNo, period, mayWrite));
-    }, [this, cardNo](const StationReply &reply) { cardChecked(cardNo, reply); }, deadline);
-    m_log.writeLine(CardLogLine(now(), cardNo)); // flushed and synced
-    logged->store(true);
-    logged->notify_all();
+    m_pipeline->cardRead(cardNo, m_fchecktime);
 }
 
-void TFrmChecker::cardChecked(const QString &cardNo, const StationReply &reply)
+void TFrmChecker::cardDecided(const CardVerdict &verdict)
 {
-    CheckResult result;
-    switch (reply.status) {
-    case StationReply::Status::Done:
-        result = std::any_cast<CheckResult>(reply.value);
-        break;
-    case StationReply::Status::Failed:
-        if (reply.error->isLostConnection())
-            return; // the link has reported it: the lost-connection box ends the program
-        result.errorText = reply.error->message();
-        break;
-    case StationReply::Status::TimedOut:
-        result.errorText = NoAnswerText;
-        break;
-    }
-    if (result.lostConnection) { // the engine met it and answered verdict 6
-        lostConnection();
-        return;
-    }
-    showCheckResult(cardNo, result);
+    showCheckResult(verdict.cardNo, verdict.result);
 }
 
 void TFrmChecker::showCheckResult(const QString &cardNo, const CheckResult &result)
@@ -716,11 +696,57 @@ void TFrmChecker::showCheckResult(const QString &cardNo, const CheckResult &resu
         ShowTimer->start();
 }
 
-// The lost-connection box ends the program; it is shown outside the handler that noticed the loss,
-// so cards keep being read and logged while it is up.
-void TFrmChecker::lostConnection()
+// The banner while the station decides by itself, with the decisions not yet settled with the server.
+void TFrmChecker::showPipelineState()
 {
-    QTimer::singleShot(0, this, [this] { m_dm.DatabaseLostConnect(); });
+    dspOffline->setText(QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 %1건)").arg(m_pipeline->waitingCount()));
+    dspOffline->setVisible(m_pipeline->decidesLocally());
+    if (!m_dm.StandAlone())
+        StatusDbConected->setText(m_pipeline->mode() == CardPipeline::Mode::Online ? QStringLiteral("연결성공(공유)")
+                                                                                    : QStringLiteral("연결 실패"));
+}
+
+// Only a difference that matters shows: the meal times and the log follow this computer's clock.
+void TFrmChecker::showClockDifference(qint64 seconds)
+{
+    m_clockText.clear();
+    if (std::abs(seconds) > 120) {
+        const qint64 total = std::abs(seconds);
+        const QString amount = total >= 3600 ? QStringLiteral("%1시간 %2분").arg(total / 3600).arg(total % 3600 / 60)
+                                             : QStringLiteral("%1분 %2초").arg(total / 60).arg(total % 60);
+        m_clockText = QStringLiteral("이 컴퓨터의 시계가 서버보다 %1 %2")
+                          .arg(amount, seconds > 0 ? QStringLiteral("빠릅니다") : QStringLiteral("느립니다"));
+    }
+    showStationPane();
+}
+
+// After a replay: the outcomes of today's local decisions stay in the status bar, and the consoles
+// are told to read their head counts again.
+void TFrmChecker::showReplay(const QString &reportError)
+{
+    const std::array<int, 6> counts = m_pipeline->outcomeCounts(now().date());
+    using Outcome = LocalDecision::Outcome;
+    m_replayText = QStringLiteral("자체 판정 반영: 저장 %1 · 이미 저장 %2 · 중복 %3 · 불일치 %4 · 거절 %5")
+                       .arg(counts[size_t(Outcome::Recorded)])
+                       .arg(counts[size_t(Outcome::AlreadyRecorded)])
+                       .arg(counts[size_t(Outcome::Double)])
+                       .arg(counts[size_t(Outcome::Mismatch)])
+                       .arg(counts[size_t(Outcome::Refused)]);
+    dspStation->setToolTip(reportError);
+    if (!reportError.isEmpty())
+        LogPane::append(fLog, reportError);
+    showStationPane();
+    m_notice.send();
+}
+
+void TFrmChecker::showStationPane()
+{
+    QStringList parts;
+    for (const QString &part : {m_clockText, m_replayText})
+        if (!part.isEmpty())
+            parts << part;
+    dspStation->setText(parts.join(QStringLiteral(" · ")));
+    dspStation->setVisible(!parts.isEmpty());
 }
 
 void TFrmChecker::showVerdict(int verdict, const QString &errorText)
@@ -847,29 +873,23 @@ void TFrmChecker::btnFindClick()
     const QString stdNo = edtFindStdNo->text();
     if (stdNo.isEmpty() || m_fchecktime == mpRest || m_searchPending)
         return;
-    if (!m_link) {
-        dspMessage->setText(QStringLiteral("학번 검색 오류..."));
-        return;
-    }
     m_searchPending = true;
-    m_link->submit([stdNo](StationJobContext &context) { return std::any(StationQueries::CardNoOfStudent(context.connection, stdNo)); },
-                   [this](const StationReply &reply) {
-                       m_searchPending = false;
-                       if (reply.status != StationReply::Status::Done) {
-                           dspMessage->setText(QStringLiteral("학번 검색 오류..."));
-                           return;
-                       }
-                       // A blank card number can never be matched by the log apply: no meal for it.
-                       const QString cardNo = std::any_cast<QString>(reply.value);
-                       if (cardNo.isEmpty()) {
-                           dspMessage->setText(QStringLiteral("검색한 학번이 없습니다."));
-                           return;
-                       }
-                       edtFindStdNo->clear();
-                       edtCardNo->setFocus();
-                       PnKey->hide();
-                       HandleCardNumber(cardNo);
-                   });
+    m_pipeline->findCardOfStudent(stdNo, [this](bool ok, const QString &cardNo) {
+        m_searchPending = false;
+        if (!ok) {
+            dspMessage->setText(QStringLiteral("학번 검색 오류..."));
+            return;
+        }
+        // A blank card number can never be matched by the log apply: no meal for it.
+        if (cardNo.isEmpty()) {
+            dspMessage->setText(QStringLiteral("검색한 학번이 없습니다."));
+            return;
+        }
+        edtFindStdNo->clear();
+        edtCardNo->setFocus();
+        PnKey->hide();
+        HandleCardNumber(cardNo);
+    });
 }
 
 // ---- menus and panes ----

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DailyLog.h"
 #include "MealNotice.h"
 #include "MealRules.h"
 
@@ -12,10 +11,11 @@
 #include <functional>
 #include <memory>
 
+class CardPipeline;
 class KeyboardReaderCapture;
 class StationLink;
+struct CardVerdict;
 struct CheckResult;
-struct StationReply;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -47,11 +47,9 @@ public:
         quint16 noticePort = MealNotice::Port;
         bool fullScreen = true;
         int checkTimeoutMs = 0;                   // deadline of a database call; 0: [READER] TIMEOUT
+        int probeIntervalMs = 0;                  // between probes of the server while offline; 0: 2 s
         bool autoUpgrade = true;                  // the update check at start; tests switch it off
     };
-
-    // The text of verdict 6 when the server gave no answer within the deadline.
-    static const QString NoAnswerText;
 
     explicit TFrmChecker(TDm &dm, QWidget *parent = nullptr);
     TFrmChecker(TDm &dm, Options options, QWidget *parent = nullptr);
@@ -69,12 +67,13 @@ public:
     TCardScanner *cardScanner() const { return m_scanner; }
     VisitListModel *visitList() const { return m_visits; }
     VerdictSound *sound() const { return m_sound; }
-    QString logFilePath() const { return m_log.filePath(); }
+    QString logFilePath() const;
     QTimer *showTimer() const { return ShowTimer; }
     // The one "오류 알림" box while it is open.
     QMessageBox *errorBox() const { return m_errorBox; }
-    // The database calls, for tests: idle when nothing waits for the server.
-    StationLink *link() const { return m_link.get(); }
+    // The serving line behind the window, for tests: idle when nothing waits for the server.
+    CardPipeline *pipeline() const { return m_pipeline.get(); }
+    StationLink *link() const;
     bool isIdle() const;
 
     // Controls, named as on the screen.
@@ -89,6 +88,9 @@ public:
     QPlainTextEdit *fLog = nullptr;
     QLabel *StatusIP = nullptr, *StatusDbConected = nullptr, *dspSaler = nullptr, *Verinfo = nullptr,
            *logView = nullptr, *dspMessage = nullptr;
+    // The banner while the station decides by itself, and the station's own status pane (clock
+    // difference, replays).
+    QLabel *dspOffline = nullptr, *dspStation = nullptr;
     QToolButton *btnFind = nullptr;
     QMenu *PopupMenu = nullptr;
 
@@ -114,12 +116,14 @@ private:
     void ResetDisplay();
     void ApplyPanelColor(quint32 windowsColor);
     void showVerdict(int verdict, const QString &errorText);
-    void cardChecked(const QString &cardNo, const StationReply &reply);
+    void cardDecided(const CardVerdict &verdict);
     void showCheckResult(const QString &cardNo, const CheckResult &result);
+    void showPipelineState();
+    void showClockDifference(qint64 seconds);
+    void showReplay(const QString &reportError);
+    void showStationPane();
     void showErrorNotice(const QString &text);
     void keyboardCardTyped(const QString &typed);
-    void lostConnection();
-    void readMealWindows();
     void edtCardNoKeyPress();
     void logViewDblClick();
     void MeuSetupClick();
@@ -136,12 +140,10 @@ private:
 
     TDm &m_dm;
     Options m_options;
-    std::unique_ptr<StationLink> m_link; // the database calls, on a thread of their own
-    DailyLog m_log;
+    std::unique_ptr<CardPipeline> m_pipeline; // the serving line: log, checks, local decisions
     MealNotice m_notice;
     KeyboardReaderCapture *m_keyboardCapture = nullptr;
     QPointer<QMessageBox> m_errorBox;
-    bool m_windowsKnown = false; // the meal windows are read (or given up on)
     bool m_searchPending = false;
     TCardScanner *m_scanner = nullptr;
     VerdictSound *m_sound = nullptr;
@@ -155,4 +157,6 @@ private:
     MealWindows m_windows;
     int m_topMargin = 0;
     bool m_readerNoticeShown = false;
+    QString m_clockText;  // the clock difference, when it matters
+    QString m_replayText; // today's replayed decisions
 };

@@ -1,3 +1,4 @@
+#include "OfflineStart.h"
 #include "ProgramStartup.h"
 #include "TDm.h"
 #include "TFrmChecker.h"
@@ -14,5 +15,10 @@ int main(int argc, char **argv)
         TFrmChecker::Options options;
         options.fullScreen = !windowed;
         return std::make_unique<TFrmChecker>(dm, options);
+    }, [](TDm::Options &options) {
+        // A station whose server is down at start serves from a recent enough local copy.
+        options.mayStartUnconnected = [](const TDm &dm) {
+            return canStartOffline(dm.ConfFileName(), dm.ProgramFolder(), QDateTime::currentDateTime());
+        };
     });
 }

@@ -36,6 +36,13 @@ ReaderSettings readReader(const IniFile &ini, int defaultLength)
     settings.checkTimeoutMs =
         std::clamp(ini.readInteger(readerSection, QStringLiteral("TIMEOUT"), CheckTimeoutDefault),
                    CheckTimeoutMin, CheckTimeoutMax);
+    settings.offline = ini.readBool(readerSection, QStringLiteral("OFFLINE"), true);
+    settings.offlineRefreshMinutes =
+        std::clamp(ini.readInteger(readerSection, QStringLiteral("OFFLINEREFRESH"), OfflineRefreshDefault),
+                   OfflineRefreshMin, OfflineRefreshMax);
+    settings.offlineMaxAgeDays =
+        std::clamp(ini.readInteger(readerSection, QStringLiteral("OFFLINEMAXAGE"), OfflineMaxAgeDefault),
+                   OfflineMaxAgeMin, OfflineMaxAgeMax);
     return settings;
 }
 

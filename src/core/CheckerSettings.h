@@ -34,6 +34,14 @@ inline constexpr int TopMarginMin = 0;
 inline constexpr int CheckTimeoutDefault = 5000;
 inline constexpr int CheckTimeoutMin = 1000;
 inline constexpr int CheckTimeoutMax = 30000;
+// READER OFFLINEREFRESH, minutes between two refreshes of the station's local copy.
+inline constexpr int OfflineRefreshDefault = 5;
+inline constexpr int OfflineRefreshMin = 1;
+inline constexpr int OfflineRefreshMax = 60;
+// READER OFFLINEMAXAGE, days a local copy may be old for the station to start from it.
+inline constexpr int OfflineMaxAgeDefault = 3;
+inline constexpr int OfflineMaxAgeMin = 0;
+inline constexpr int OfflineMaxAgeMax = 14;
 
 // The readers below give the defaults for a file that exists but is not read (over 1 MiB,
 // no permission) and then set *error to a text naming the file; otherwise *error is cleared.
@@ -48,8 +56,15 @@ struct ReaderSettings
     // READER TIMEOUT: how long the station waits for the database, 1000..30000 ms. Not shown
     // by the dialog, and not written by it.
     int checkTimeoutMs = CheckTimeoutDefault;
+    // READER OFFLINE: decide from the local copy while the server does not answer (default on).
+    // OFFLINEREFRESH: minutes between refreshes of the copy, 1..60. OFFLINEMAXAGE: the oldest copy,
+    // in days, the station starts from when the server is down at start, 0..14. Not shown by the
+    // dialog, and not written by it.
+    bool offline = true;
+    int offlineRefreshMinutes = OfflineRefreshDefault;
+    int offlineMaxAgeDays = OfflineMaxAgeDefault;
 
-    // What the station runs with: NONE, NONE, 1, 8, off, 5000.
+    // What the station runs with: NONE, NONE, 1, 8, off, 5000, on, 5, 3.
     static ReaderSettings readForStation(const QString &confFileName, QString *error = nullptr);
     // What the dialog shows: NONE, NONE, 1, 5, off.
     static ReaderSettings readForDialog(const QString &confFileName, QString *error = nullptr);

@@ -56,6 +56,8 @@ void FbConnection::open(const FbConnectionParams &params)
     dpb->insertString(&status, isc_dpb_sql_role_name, role.constData());
     // Names and passwords are UTF-8 whatever the system's code page is.
     dpb->insertTag(&status, isc_dpb_utf8_filename);
+    if (params.connectTimeoutSeconds > 0)
+        dpb->insertInt(&status, isc_dpb_connect_timeout, params.connectTimeoutSeconds);
     if (status.failed()) {
         dpb->dispose();
         status.check();

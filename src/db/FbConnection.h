@@ -19,6 +19,7 @@ struct FbConnectionParams
     QString password;
     QString role;                      // empty role, as the programs connect
     QString charset = QStringLiteral("UTF8");
+    int connectTimeoutSeconds = 0;     // how long attaching may take; 0: the client's default
 };
 
 // One attachment to a database. Move-only; closing (or destroying) detaches.

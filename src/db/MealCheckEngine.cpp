@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,19 +40,24 @@ struct StatementText
     std::vector<Param> params;
 };
 
-StatementText lookupText(bool live)
+// A replay also names the student and reads the times of the meals held.
+StatementText lookupText(bool live, bool replay = false)
 {
     StatementText text;
     text.sql = QStringLiteral(
         "SELECT  CUST.CUSTOMERIDNO,  CUST.STDNO,  CUST.CARDNO,  CUST.CUSTNAME, CUST.GRADE, CUST.CLASSROOM, CUST.MAJOR,"
         " CUST.CLASSNO, CUST.MONYN,  CUST.MONYOIL,  CUST.LUNYN,  CUST.LUNYOIL,  CUST.DINYN,   CUST.DINYOIL, REP.*"
-        " FROM  tb_customer AS CUST LEFT JOIN (SELECT  SALESIDNO, SCUSTIDNO, BREAKFAST,  LUNCH,  DINNER FROM  TB_SALES"
+        " FROM  tb_customer AS CUST LEFT JOIN (SELECT  SALESIDNO, SCUSTIDNO, BREAKFAST,  LUNCH,  DINNER%2 FROM  TB_SALES"
         " WHERE SDATE = %1  ) AS REP ON CUST.CUSTOMERIDNO = REP.SCUSTIDNO"
-        " WHERE  (CUST.CARDNO = ?) AND (CUST.DORMANCY = 0)")
-                   .arg(live ? QStringLiteral("CAST('today' as date)") : QStringLiteral("?"));
+        " WHERE  (CUST.CARDNO = ?) AND (CUST.DORMANCY = 0)%3")
+                   .arg(live ? QStringLiteral("CAST('today' as date)") : QStringLiteral("?"),
+                        replay ? QStringLiteral(", BREAKFASTTIME, LUNCHTIME, DINNERTIME") : QString(),
+                        replay ? QStringLiteral(" AND (CUST.CUSTOMERIDNO = ?)") : QString());
     if (!live)
         text.params.push_back(Param::Date);
     text.params.push_back(Param::CardNo);
+    if (replay)
+        text.params.push_back(Param::CustomerId);
     return text;
 }
 
@@ -110,7 +116,7 @@ struct MealCheckEngine::Statements
         std::vector<Param> params;
     };
 
-    std::array<Prepared, 2> lookup;
+    std::array<Prepared, 3> lookup; // live, at a given moment, replay
     std::array<std::array<Prepared, 4>, 2> update;
     std::array<std::array<Prepared, 4>, 2> insert;
 
@@ -194,6 +200,18 @@ CheckResult MealCheckEngine::checkAt(const QString &cardNo, const QDate &date, c
     return run(cardNo, period, moment);
 }
 
+CheckResult MealCheckEngine::replayAt(int customerId, const QString &cardNo, const QDate &date, const QTime &time,
+                                      int period)
+{
+    Moment moment;
+    moment.live = false;
+    moment.date = date;
+    moment.time = time;
+    moment.weekday = KoreanWeekdayOf(date);
+    moment.customerId = customerId;
+    return run(cardNo, period, moment);
+}
+
 CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment &moment)
 {
     CheckResult result;
@@ -208,6 +226,7 @@ CheckResult MealCheckEngine::run(const QString &cardNo, int period, const Moment
         return result;
     }
     forgetStatementsOfOtherAttachments();
+    m_commitFailed = false;
     try {
         // A failed write means another transaction changed or holds the row. The second look tells
         // which: a meal recorded meanwhile was served elsewhere (the race of two stations);
@@ -259,11 +278,13 @@ MealLookup MealCheckEngine::lookUp(const QString &cardNo, int period, const Mome
     if (!m_lookupTransaction || !m_lookupTransaction->isActive())
         m_lookupTransaction.emplace(m_connection, FbTransactionOptions::readOnlyCommitted());
     FbTransaction &transaction = *m_lookupTransaction;
-    Statements::Prepared &slot = m_statements->lookup[moment.live ? 0 : 1];
-    FbStatement &select = Statements::get(slot, transaction, lookupText(moment.live));
+    const bool replay = moment.customerId > 0;
+    Statements::Prepared &slot = m_statements->lookup[replay ? 2 : moment.live ? 0 : 1];
+    FbStatement &select = Statements::get(slot, transaction, lookupText(moment.live, replay));
     Values values;
     values.cardNo = cardNo;
     values.date = moment.date;
+    values.customerId = moment.customerId;
     bindValues(select, slot.params, values);
     select.open(transaction);
 
@@ -285,6 +306,8 @@ MealLookup MealCheckEngine::lookUp(const QString &cardNo, int period, const Mome
             if (!select.isNull(salesColumn)) {
                 lookup.salesId = select.asInt(salesColumn);
                 lookup.count = select.asInt(select.column(QLatin1String(c.count)));
+                if (replay)
+                    result.heldTime = select.asTime(select.column(QLatin1String(c.time)));
             }
         }
     }
@@ -327,7 +350,7 @@ MealCheckEngine::WriteOutcome MealCheckEngine::record(const MealLookup &lookup, 
             transaction.rollback();
             throw FbError(AbandonedText);
         }
-        transaction.commit();
+        commit(transaction);
         return WriteOutcome::Recorded;
     } catch (const FbError &error) {
         // Firebird 3 reports a row held by a live transaction as an update conflict once the lock
@@ -337,6 +360,24 @@ MealCheckEngine::WriteOutcome MealCheckEngine::record(const MealLookup &lookup, 
         stopTalkingIfLost(error);
         throw;
     }
+}
+
+// A commit that fails may still have reached the server: the caller is told it is not sure.
+void MealCheckEngine::commit(FbTransaction &transaction)
+{
+    try {
+        transaction.commit();
+    } catch (const FbError &) {
+        m_commitFailed = true;
+        throw;
+    }
+}
+
+void MealCheckEngine::forgetConnection()
+{
+    m_lookupTransaction.reset();
+    m_statements = std::make_unique<Statements>();
+    m_preparedOn = 0;
 }
 
 // After a lost connection nothing more is sent on the attachment: a rollback sent while the server
@@ -365,5 +406,6 @@ CheckResult MealCheckEngine::failed(CheckResult result, const FbError &error)
     result.verdict = ckDbError;
     result.errorText = error.message();
     result.lostConnection = error.isLostConnection();
+    result.commitUncertain = std::exchange(m_commitFailed, false);
     return result;
 }

@@ -33,6 +33,9 @@ struct CheckResult
     QString errorText; // set with ckDbError only
     int writeAttempts = 0; // writes of the meal row tried (0, 1 or 2)
     bool lostConnection = false; // verdict 6 came from a lost server connection
+    // Verdict 6 from a commit that failed on its way: the meal may have been recorded all the same.
+    bool commitUncertain = false;
+    QTime heldTime; // replays: with verdict 3, the time of the meal the server already holds
 };
 
 // Decides whether the owner of a card may eat the running meal and records the meal.
@@ -72,8 +75,17 @@ public:
     // A check at a given moment (applying a checker's log): that date, time and weekday.
     CheckResult checkAt(const QString &cardNo, const QDate &date, const QTime &time, int period);
 
+    // A station's own decision made offline, replayed as checkAt records it (that date, time and
+    // weekday), for the student it was decided for: a student no longer active, or no longer
+    // carrying the card, is verdict 4. With verdict 3, heldTime is the time of the meal held.
+    CheckResult replayAt(int customerId, const QString &cardNo, const QDate &date, const QTime &time, int period);
+
     // Called with every database error before it becomes verdict 6 (the data module's error filter).
     void setErrorObserver(std::function<void(const FbError &)> observer);
+
+    // Lets go of the prepared statements and the kept transaction, before the connection is closed
+    // or opened anew.
+    void forgetConnection();
 
 private:
     struct Statements;
@@ -84,6 +96,7 @@ private:
         QTime time;
         QString weekday;
         const std::function<bool()> *mayWrite = nullptr;
+        int customerId = 0; // a replay: the student the card was decided for
     };
 
     enum class WriteOutcome { Recorded, Conflict };
@@ -94,6 +107,7 @@ private:
                                               CheckResult &result);
     WriteOutcome record(const MealLookup &lookup, int period, const Moment &moment);
     CheckResult failed(CheckResult result, const FbError &error);
+    void commit(FbTransaction &transaction);
     void forgetStatementsOfOtherAttachments();
     void stopTalkingIfLost(const FbError &error);
 
@@ -103,4 +117,5 @@ private:
     std::unique_ptr<Statements> m_statements;
     quint64 m_preparedOn = 0; // attachment the statements belong to
     std::function<void(const FbError &)> m_errorObserver;
+    bool m_commitFailed = false; // the last error came from a commit
 };

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 StationLink::StationLink(FbConnection &connection, std::unique_ptr<MealCheckEngine> engine, int timeoutMs, QObject *parent)
     : QObject(parent)
@@ -61,10 +62,41 @@ void StationLink::submit(Job job, Done done)
 
 void StationLink::submit(Job job, Done done, const QDeadlineTimer &deadline)
 {
-    m_queue.push_back({m_nextId++, std::move(job), std::move(done), deadline});
+    submit(std::move(job), std::move(done), deadline, {}, {});
+}
+
+void StationLink::submit(Job job, Done done, const QDeadlineTimer &deadline, Done late,
+                         std::shared_ptr<const std::atomic<bool>> finishLate)
+{
+    m_queue.push_back({m_nextId++, std::move(job), std::move(done), deadline, std::move(late), std::move(finishLate), true});
     expireOverdue();
     pump();
     armTimer();
+}
+
+void StationLink::submitConnect(Job job, Done done)
+{
+    m_queue.push_back({m_nextId++, std::move(job), std::move(done), QDeadlineTimer(QDeadlineTimer::Forever), {}, {}, false});
+    pump();
+    armTimer();
+}
+
+void StationLink::expireAll()
+{
+    while (!m_queue.empty())
+        expireFront(true);
+    armTimer();
+}
+
+void StationLink::abortConnection()
+{
+    if (m_running && !m_runningCancellable)
+        return;
+    if (m_runningState) {
+        const std::lock_guard<std::mutex> lock(m_runningState->mutex);
+        m_runningState->abandoned = true;
+    }
+    m_connection.cancelOperation(FbConnection::Cancel::Abort);
 }
 
 // Sends the oldest waiting job when the database thread is free. A job whose deadline passed while
@@ -87,6 +119,9 @@ void StationLink::dispatch(Pending &pending)
 {
     m_running = true;
     m_runningId = pending.id;
+    m_runningCancellable = pending.cancellable;
+    m_runningLate = {};
+    m_runningAnswered = false;
     m_runningState = std::make_shared<Running>();
     ++m_jobsSent;
     const quint64 id = pending.id;
@@ -124,27 +159,44 @@ void StationLink::finished(quint64 id, StationReply reply)
 {
     m_running = false;
     m_runningState.reset();
-    if (reply.error && reply.error->isLostConnection() && m_lostConnection)
-        m_lostConnection(*reply.error);
+    const Done late = std::exchange(m_runningLate, {});
+    const bool answered = std::exchange(m_runningAnswered, false);
+    const std::optional<FbError> lost =
+        reply.error && reply.error->isLostConnection() ? reply.error : std::optional<FbError>();
     if (!m_queue.empty() && m_queue.front().id == id) {
         Pending done = std::move(m_queue.front());
         m_queue.pop_front();
         done.done(reply);
+    } else if (answered && late) {
+        late(reply);
     }
+    if (lost && m_lostConnection)
+        m_lostConnection(*lost);
     pump();
     armTimer();
 }
 
-// Answers TimedOut every job at the front whose deadline has passed, abandoning the running one.
+// Answers TimedOut every job at the front whose deadline has passed, abandoning the running one
+// unless it is let finish.
 void StationLink::expireOverdue()
 {
-    while (!m_queue.empty() && m_queue.front().deadline.hasExpired()) {
-        if (m_running && m_queue.front().id == m_runningId)
-            abandonRunning();
-        Pending overdue = std::move(m_queue.front());
-        m_queue.pop_front();
-        overdue.done(StationReply{StationReply::Status::TimedOut, {}, {}});
+    while (!m_queue.empty() && m_queue.front().deadline.hasExpired())
+        expireFront(false);
+}
+
+// The answer comes first: it may decide that the running job is let finish.
+void StationLink::expireFront(bool evenIfLetFinish)
+{
+    Pending overdue = std::move(m_queue.front());
+    m_queue.pop_front();
+    const bool running = m_running && overdue.id == m_runningId;
+    if (running) {
+        m_runningLate = overdue.late;
+        m_runningAnswered = true;
     }
+    overdue.done(StationReply{StationReply::Status::TimedOut, {}, {}, running});
+    if (running && (evenIfLetFinish || !overdue.finishLate || !overdue.finishLate->load()))
+        abandonRunning();
 }
 
 // Marks the running job abandoned and, while its call still runs, asks the server to cancel it.
@@ -155,7 +207,7 @@ void StationLink::abandonRunning()
         return;
     const std::lock_guard<std::mutex> lock(m_runningState->mutex);
     m_runningState->abandoned = true;
-    if (!m_runningState->finished && !m_runningState->cancelSent) {
+    if (m_runningCancellable && !m_runningState->finished && !m_runningState->cancelSent) {
         m_connection.cancelOperation(FbConnection::Cancel::Raise);
         m_runningState->cancelSent = true;
     }

@@ -34,6 +34,7 @@ struct StationReply
     Status status = Status::Done;
     std::any value;               // the job's result (Done)
     std::optional<FbError> error; // the database error (Failed)
+    bool wasSent = false;         // TimedOut: the job had reached the database thread and runs on
 };
 
 // The checker station's way to the database: every call runs on a thread of its own, so the window
@@ -44,6 +45,11 @@ struct StationReply
 // when it is already running, the server is asked to cancel it and whatever it has not committed is
 // rolled back; when it is still waiting behind a stuck job, it is never sent at all. Later jobs run
 // as soon as the server answers again.
+//
+// A job answered TimedOut while it runs still ends some time: its own answer then goes to `late`,
+// when given, so the caller learns what became of it (committed or not). A job may also be let run
+// past its deadline (`finishLate` set when its TimedOut answer returns): it is then neither marked
+// abandoned nor cancelled, and only its late answer tells how it ended.
 class StationLink : public QObject
 {
     Q_OBJECT
@@ -61,6 +67,18 @@ public:
     // counts from the moment it was read), by default from now.
     void submit(Job job, Done done);
     void submit(Job job, Done done, const QDeadlineTimer &deadline);
+    void submit(Job job, Done done, const QDeadlineTimer &deadline, Done late,
+                std::shared_ptr<const std::atomic<bool>> finishLate = {});
+    // A job that (re)opens the connection: no deadline, and never cancelled or aborted while it
+    // runs (the attachment it replaces must not be touched from another thread meanwhile).
+    void submitConnect(Job job, Done done);
+
+    // Answers every waiting job TimedOut now, abandoning the running one (its late answer still
+    // comes): the station stopped waiting for the server.
+    void expireAll();
+    // Closes the connection's network link at once, so a call stuck on it fails; nothing while a
+    // connect job runs.
+    void abortConnection();
 
     int timeoutMs() const { return m_timeoutMs; }
     // Nothing queued and nothing running.
@@ -70,8 +88,8 @@ public:
     // Jobs handed to the database thread so far (a job that timed out in the queue is not).
     int jobsSent() const { return m_jobsSent; }
 
-    // Called whenever a job fails because the connection is lost, before that job's answer (and
-    // also for a job already answered TimedOut, whose error nobody else would hear of).
+    // Called whenever a job fails because the connection is lost, after that job's answer (also
+    // for a job already answered TimedOut, whose error nobody else may hear of).
     void setLostConnectionHandler(std::function<void(const FbError &)> handler);
 
 private:
@@ -81,6 +99,9 @@ private:
         Job job;
         Done done;
         QDeadlineTimer deadline;
+        Done late;
+        std::shared_ptr<const std::atomic<bool>> finishLate;
+        bool cancellable = true;
     };
     // Shared with the database thread: whether the running job has finished or been abandoned.
     struct Running
@@ -95,6 +116,7 @@ private:
     void dispatch(Pending &pending);
     void finished(quint64 id, StationReply reply);
     void expireOverdue();
+    void expireFront(bool evenIfLetFinish);
     void armTimer();
     void abandonRunning();
 
@@ -107,6 +129,9 @@ private:
     std::deque<Pending> m_queue; // not answered yet, oldest first; the front may be running
     bool m_running = false;
     quint64 m_runningId = 0;
+    bool m_runningCancellable = true;
+    Done m_runningLate; // the running job's late answer, once it was answered TimedOut
+    bool m_runningAnswered = false;
     std::shared_ptr<Running> m_runningState;
     quint64 m_nextId = 1;
     int m_jobsSent = 0;

@@ -127,6 +127,9 @@ bool TDm::ConnectDatabase()
         m_database.open(ConnectionParams(m_dbInfo, m_options.alias));
         return true;
     } catch (const FbError &) {
+        m_database.close();
+        if (m_options.mayStartUnconnected && m_options.mayStartUnconnected(*this))
+            return false;
         m_ui.showMessage(TDmUserInterface::Icon::Warning, QStringLiteral("DB 접속 오류"),
                          QLatin1Char('"') + connectionString() + QStringLiteral("\" 에 연결 할 수가 없습니다."));
         m_database.close();

@@ -32,6 +32,10 @@ public:
         std::function<QString()> localAddress;
         int settingsPauseMs = 1000;    // pause after the first server settings dialog
         QString lockFolder;            // empty: the guard's default folder
+        // Asked when the connection fails at start: true lets the program go on without a
+        // connection, without the connection boxes and the settings dialog (a checker station
+        // that can decide from its local copy). Empty: the boxes, and the program ends.
+        std::function<bool(const TDm &)> mayStartUnconnected;
     };
 
     TDm(const QString &programFolder, TDmUserInterface &ui, Options options);

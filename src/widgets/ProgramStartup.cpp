@@ -30,7 +30,8 @@ void prepareApplication(const QString &applicationTitle)
 }
 
 int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
-                       const std::function<std::unique_ptr<QWidget>(TDm &)> &createMainWindow)
+                       const std::function<std::unique_ptr<QWidget>(TDm &)> &createMainWindow,
+                       const std::function<void(TDm::Options &)> &adjustOptions)
 {
     QApplication application(argc, argv);
     prepareApplication(applicationTitle);
@@ -44,6 +45,8 @@ int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
     WidgetUserInterface ui(applicationTitle);
     TDm::Options options;
     options.applicationTitle = applicationTitle;
+    if (adjustOptions)
+        adjustOptions(options);
     TDm dm(ProgramFolder(QApplication::arguments()), ui, options);
     Dm = &dm;
     dm.load();

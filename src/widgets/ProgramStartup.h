@@ -1,12 +1,13 @@
 #pragma once
 
+#include "TDm.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class QWidget;
-class TDm;
 
 // Maps the font names the windows ask for (굴림, 굴림체, 맑은고딕) to installed Korean fonts.
 void installKoreanFontSubstitutes();
@@ -21,5 +22,7 @@ void prepareApplication(const QString &applicationTitle);
 // program folder is --dir FOLDER, ZELVOBRIVO_HOME or the executable's folder (ProgramFolder.h).
 // `createMainWindow` builds the main window once the data module has loaded; it is created even
 // when the data module asked the program to end, which then ends before the loop runs.
+// `adjustOptions`, when given, completes the data module's options before it loads.
 int RunDatabaseProgram(int &argc, char **argv, const QString &applicationTitle,
-                       const std::function<std::unique_ptr<QWidget>(TDm &)> &createMainWindow);
+                       const std::function<std::unique_ptr<QWidget>(TDm &)> &createMainWindow,
+                       const std::function<void(TDm::Options &)> &adjustOptions = {});

@@ -2,7 +2,12 @@
 // socat pseudo-terminal and the meal notice on 127.0.0.1.
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "CardPipeline.h"
 #include "IniFile.h"
+#include "LocalStore.h"
+#include "OfflineStart.h"
+#include "TcpRelay.h"
+#include "TestFiles.h"
 #include "KoreanWeekday.h"
 #include "ProgramUpdate.h"
 #include "RunMode.h"
@@ -112,14 +117,29 @@ private:
     // station has read its meal times and today's visits.
     void startStation(bool standAlone = false, const QString &port = TestServer::port(), int checkTimeoutMs = 5000)
     {
-        QVERIFY(WriteRunMode(conf(), standAlone));
-        if (!standAlone)
-            QVERIFY(TDbInfo::SaveDatabaseInfo(conf(), {}, QStringLiteral("127.0.0.1"), QStringLiteral("SYSDBA"),
-                                              TestServer::sysdbaPassword(), port));
-        const TDm::Options options = TestDatabase::dataModuleOptions(Alias, QStringLiteral("학교 급식  체크 프로그램"), m_locks.path());
-        m_dm = std::make_unique<TDm>(m_folder->path(), m_user, options);
-        QVERIFY(m_dm->load());
+        QVERIFY(loadDataModule(standAlone, port));
+        openWindow(checkTimeoutMs);
+    }
 
+    // The data module as the station's program makes it: a server that does not answer at start is
+    // left to the local copy when there is a recent enough one.
+    bool loadDataModule(bool standAlone, const QString &port)
+    {
+        WriteRunMode(conf(), standAlone);
+        if (!standAlone)
+            TDbInfo::SaveDatabaseInfo(conf(), {}, QStringLiteral("127.0.0.1"), QStringLiteral("SYSDBA"),
+                                      TestServer::sysdbaPassword(), port);
+        TDm::Options options = TestDatabase::dataModuleOptions(Alias, QStringLiteral("학교 급식  체크 프로그램"), m_locks.path());
+        options.mayStartUnconnected = [this](const TDm &dm) {
+            return canStartOffline(dm.ConfFileName(), dm.ProgramFolder(), m_now);
+        };
+        m_dm = std::make_unique<TDm>(m_folder->path(), m_user, options);
+        return m_dm->load();
+    }
+
+    // Returns once the station has read its meal times and today's visits.
+    void openWindow(int checkTimeoutMs = 5000)
+    {
         TFrmChecker::Options window;
         window.now = [this] { return m_now; };
         window.message = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
@@ -129,6 +149,7 @@ private:
         window.noticePort = m_listener.localPort();
         window.fullScreen = false;
         window.checkTimeoutMs = checkTimeoutMs;
+        window.probeIntervalMs = 200;
         window.autoUpgrade = false;
         m_window = std::make_unique<TFrmChecker>(*m_dm, window);
         m_window->show();
@@ -564,10 +585,11 @@ private slots:
     }
 
     // The station reaches the server through a proxy process that the test stops: the window keeps
-    // running, the cards presented meanwhile are logged when read and end as verdict 6 after the
-    // deadline, and once the proxy runs again the next card is checked as usual.
+    // running, the cards presented meanwhile are logged when read and, with OFFLINE=0, end as verdict
+    // 6 after the deadline; once the proxy runs again the next card is checked as usual.
     void stalledNetworkNeverFreezesTheStation()
     {
+        writeConf(QStringLiteral("READER"), QStringLiteral("OFFLINE"), QStringLiteral("0"));
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 proxyPort = probe.serverPort();
@@ -609,6 +631,123 @@ private slots:
         m_dm.reset();
         proxy.kill();
         proxy.waitForFinished();
+    }
+
+    // The server stops answering during lunch: the card that finds out and every card after it get
+    // their verdict from the local copy, with the same pictures, texts and sounds, and a red banner
+    // counts the decisions waiting for the server. A probe that answers starts the replay, and the
+    // banner goes once it is through.
+    void offlineBannerWhileTheServerIsAway()
+    {
+        TcpRelay relay(TestServer::port().toInt());
+        startStation(false, QString::number(relay.port()), 1000);
+        QVERIFY(!m_window->dspOffline->isVisible());
+        QCOMPARE(m_window->StatusDbConected->text(), QStringLiteral("연결성공(공유)"));
+
+        relay.pause();
+        m_tty->send("11111111\r");
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->dspMsg->text(), QStringLiteral("맛있게 식사 하세요..."), 5000);
+        QCOMPARE(m_window->sound()->lastPlayed(), QStringLiteral("oksound"));
+        QCOMPARE(m_window->edtStdNo->text(), QStringLiteral("1001"));
+        QCOMPARE(m_window->visitList()->rowCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->dspOffline->isVisible(), 5000);
+        QCOMPARE(m_window->dspOffline->text(), QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 1건)"));
+        QCOMPARE(m_window->StatusDbConected->text(), QStringLiteral("연결 실패"));
+        QCOMPARE(m_window->errorBox(), nullptr); // no box in front of the queue
+
+        m_window->ShowTimerTimer();
+        m_tty->send("11111111\r");
+        QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("중복 이용자 입니다."));
+        QCOMPARE(m_window->sound()->lastPlayed(), QStringLiteral("doublevisitsound"));
+        QCOMPARE(m_window->dspOffline->text(), QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 1건)"));
+        QCOMPARE(logLines().size(), 2);
+
+        // Back: the accepted decision is replayed, the day's counts stay in the status bar and the
+        // consoles are told (one notice for the accepted card, one after the replay).
+        relay.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->dspOffline->isVisible(), 10000);
+        QCOMPARE(m_window->StatusDbConected->text(), QStringLiteral("연결성공(공유)"));
+        QVERIFY2(m_window->dspStation->text().contains(
+                     QStringLiteral("자체 판정 반영: 저장 1 · 이미 저장 0 · 중복 0 · 불일치 0 · 거절 1")),
+                 qPrintable(m_window->dspStation->text()));
+        QTest::qWait(50);
+        QCOMPARE(datagrams(), 2);
+        QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT LUNCH FROM TB_SALES WHERE SCUSTIDNO = 1")).at(0).at(0).toInt(), 1);
+    }
+
+    // A server that does not answer at start: a station with a recent enough copy starts from it
+    // without the connection boxes or the settings dialog and shows the banner; with a copy older
+    // than OFFLINEMAXAGE days it behaves as before (the boxes, and the program ends).
+    void startsFromItsCopyWhenTheServerIsDown_data()
+    {
+        QTest::addColumn<int>("copyAgeDays");
+        QTest::addColumn<bool>("startsOffline");
+        QTest::newRow("copy of today") << 0 << true;
+        QTest::newRow("copy three days old") << 3 << true;
+        QTest::newRow("copy four days old") << 4 << false;
+    }
+
+    void startsFromItsCopyWhenTheServerIsDown()
+    {
+        QFETCH(int, copyAgeDays);
+        QFETCH(bool, startsOffline);
+        ExecuteStatement(m_db, QStringLiteral(
+            "INSERT INTO TB_SETUPTIME VALUES (1, '11:30:00', '12:30:00', '13:00:00', '14:00:00', '18:00:00', '19:00:00')"));
+        startStation(); // online once: the copy is made
+        m_window.reset();
+        m_dm.reset();
+        m_now = m_now.addDays(copyAgeDays);
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(closed.serverPort());
+        closed.close();
+        m_user.calls.clear();
+        const bool loaded = loadDataModule(false, port);
+        QCOMPARE(loaded, startsOffline);
+        if (!startsOffline) {
+            QCOMPARE(m_user.calls.size(), 4);
+            QVERIFY(m_user.calls[0].startsWith(QStringLiteral("warning [DB 접속 오류] ")));
+            QCOMPARE(m_user.calls[1], QStringLiteral("server settings"));
+            return;
+        }
+        QCOMPARE(m_user.calls, QStringList());
+        openWindow(1000);
+        QVERIFY(m_window->dspOffline->isVisible());
+        QCOMPARE(m_window->dspOffline->text(), QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 0건)"));
+        QCOMPARE(m_window->fchecktime(), int(mpBreakfast)); // the copy's meal times, not the built-in ones
+        m_tty->send("00012345\r"); // signed up for lunch only
+        QTRY_COMPARE(m_window->dspMsg->text(), QStringLiteral("미 신청 학생입니다."));
+        QCOMPARE(m_window->edtStdNo->text(), QStringLiteral("1005"));
+        QCOMPARE(m_window->dspOffline->text(), QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 0건)"));
+        QVERIFY(fileContents(m_window->logFilePath()).endsWith(" , 00012345\r\n"));
+        QCOMPARE(m_messages, QStringList());
+    }
+
+    // On each connection the station compares its clock with the server's; a difference of more
+    // than two minutes shows in the status bar.
+    void clockDifferenceShows_data()
+    {
+        QTest::addColumn<int>("offsetSeconds");
+        QTest::addColumn<QString>("shown"); // a pattern: the round trip may move it by a second
+        QTest::newRow("same clock") << 0 << QString();
+        QTest::newRow("a minute fast") << 60 << QString();
+        QTest::newRow("five minutes fast") << 300 << QStringLiteral("^이 컴퓨터의 시계가 서버보다 (4분 5\\d|5분 \\d)초 빠릅니다$");
+        QTest::newRow("two hours slow") << -7230 << QStringLiteral("^이 컴퓨터의 시계가 서버보다 2시간 0분 느립니다$");
+    }
+
+    void clockDifferenceShows()
+    {
+        QFETCH(int, offsetSeconds);
+        QFETCH(QString, shown);
+        m_now = QDateTime::currentDateTime().addSecs(offsetSeconds);
+        startStation();
+        if (shown.isEmpty())
+            QCOMPARE(m_window->dspStation->text(), QString());
+        else
+            QVERIFY2(QRegularExpression(shown).match(m_window->dspStation->text()).hasMatch(),
+                     qPrintable(m_window->dspStation->text()));
+        QCOMPARE(m_window->dspStation->isVisible(), !shown.isEmpty());
     }
 
     // Cards keep coming while a message box is open: a serial card and a keyboard-type reader's

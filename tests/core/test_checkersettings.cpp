@@ -45,7 +45,10 @@ QVariantMap asMap(const ReaderSettings &reader, const DisplaySettings &display)
             {"showMilliseconds", display.showMilliseconds},
             {"rgb", display.rgb},
             {"topMargin", display.topMargin},
-            {"checkTimeoutMs", reader.checkTimeoutMs}};
+            {"checkTimeoutMs", reader.checkTimeoutMs},
+            {"offline", reader.offline},
+            {"offlineRefresh", reader.offlineRefreshMinutes},
+            {"offlineMaxAge", reader.offlineMaxAgeDays}};
 }
 
 QVariantMap merged(QVariantMap base, const QVariantMap &overrides)
@@ -59,7 +62,7 @@ const QVariantMap stationDefaults{
     {"model", "NONE"},      {"comPort", "NONE"},          {"left", 1},
     {"length", 8},          {"dataCheck", false},         {"soundPlay", false},
     {"showMilliseconds", 1500}, {"rgb", quint32(6776679)}, {"topMargin", 0},
-    {"checkTimeoutMs", 5000}};
+    {"checkTimeoutMs", 5000}, {"offline", true}, {"offlineRefresh", 5}, {"offlineMaxAge", 3}};
 const QVariantMap dialogDefaults = merged(stationDefaults,
                                           {{"length", 5}, {"soundPlay", true}, {"topMargin", 150}});
 
@@ -95,11 +98,11 @@ void TestCheckerSettings::read_data()
         {"model", "MS7120"},    {"comPort", "COM3"},     {"left", 3},
         {"length", 10},         {"dataCheck", true},     {"soundPlay", false},
         {"showMilliseconds", 3000}, {"rgb", quint32(255)}, {"topMargin", 40},
-        {"checkTimeoutMs", 12000}};
+        {"checkTimeoutMs", 12000}, {"offline", false}, {"offlineRefresh", 15}, {"offlineMaxAge", 0}};
     QTest::newRow("every key stored")
         << true
         << QByteArray("[READER]\r\nMODEL=MS7120\r\nCOMPORT=COM3\r\nLEFT=3\r\nLENGTH=10\r\n"
-                      "DATACHECK=1\r\nTIMEOUT=12000\r\n[SOUND]\r\nPLAY=0\r\nSEC=3000\r\n[COLOR]\r\nRGB=255\r\n"
+                      "DATACHECK=1\r\nTIMEOUT=12000\r\nOFFLINE=0\r\nOFFLINEREFRESH=15\r\nOFFLINEMAXAGE=0\r\n[SOUND]\r\nPLAY=0\r\nSEC=3000\r\n[COLOR]\r\nRGB=255\r\n"
                       "[MARGINES]\r\nTOP=40\r\n")
         << stored << stored;
     QTest::newRow("names case-insensitive, values kept")
@@ -110,13 +113,19 @@ void TestCheckerSettings::read_data()
         << true << QByteArray("[READER]\nLENGTH=abc\nLEFT=\nTIMEOUT=5s\n[MARGINES]\nTOP=1x\n") << same << same;
 
     // Hand-edited numbers are clamped to the nearest limit of the dialog's boxes.
-    const QVariantMap lowest{{"left", 1}, {"length", 4}, {"topMargin", 0}, {"checkTimeoutMs", 1000}};
-    const QVariantMap highest{{"left", 20}, {"length", 20}, {"checkTimeoutMs", 30000}};
+    const QVariantMap lowest{{"left", 1}, {"length", 4}, {"topMargin", 0}, {"checkTimeoutMs", 1000},
+                             {"offlineRefresh", 1}, {"offlineMaxAge", 0}};
+    const QVariantMap highest{{"left", 20}, {"length", 20}, {"checkTimeoutMs", 30000}, {"offlineRefresh", 60},
+                              {"offlineMaxAge", 14}};
     QTest::newRow("huge numbers")
-        << true << QByteArray("[READER]\nLEFT=2147483647\nLENGTH=2000000000\nTIMEOUT=2147483647\n") << highest
-        << highest;
+        << true
+        << QByteArray("[READER]\nLEFT=2147483647\nLENGTH=2000000000\nTIMEOUT=2147483647\nOFFLINEREFRESH=61\n"
+                      "OFFLINEMAXAGE=99999\n")
+        << highest << highest;
     QTest::newRow("negative numbers")
-        << true << QByteArray("[READER]\nLEFT=-5\nLENGTH=-2147483648\nTIMEOUT=-1\n[MARGINES]\nTOP=-10\n")
+        << true
+        << QByteArray("[READER]\nLEFT=-5\nLENGTH=-2147483648\nTIMEOUT=-1\nOFFLINEREFRESH=0\nOFFLINEMAXAGE=-1\n"
+                      "[MARGINES]\nTOP=-10\n")
         << lowest << lowest;
     QTest::newRow("just outside")
         << true << QByteArray("[READER]\nLEFT=0\nLENGTH=21\nTIMEOUT=999\n")

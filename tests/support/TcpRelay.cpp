@@ -22,11 +22,14 @@ sockaddr_in loopback(int port)
 
 } // namespace
 
-TcpRelay::TcpRelay(int targetPort)
+TcpRelay::TcpRelay(int targetPort, int listenPort)
     : m_targetPort(targetPort)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
+    const int reuse = 1;
+    if (m_listener >= 0)
+        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address = loopback(listenPort);
     if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
         || ::listen(m_listener, 4) != 0 || ::pipe(m_wakePipe) != 0)
         throw std::runtime_error("TcpRelay: cannot listen on loopback");
@@ -51,6 +54,18 @@ void TcpRelay::cut()
         (void)!::write(m_wakePipe[1], "x", 1);
 }
 
+void TcpRelay::pause()
+{
+    m_paused = true;
+    (void)!::write(m_wakePipe[1], "p", 1);
+}
+
+void TcpRelay::resume()
+{
+    m_paused = false;
+    (void)!::write(m_wakePipe[1], "r", 1);
+}
+
 void TcpRelay::run()
 {
     struct Pair
@@ -62,15 +77,23 @@ void TcpRelay::run()
     char buffer[65536];
 
     while (!m_stop) {
-        std::vector<pollfd> fds{{m_wakePipe[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
-        for (const Pair &pair : pairs) {
-            fds.push_back({pair.client, POLLIN, 0});
-            fds.push_back({pair.server, POLLIN, 0});
+        std::vector<pollfd> fds{{m_wakePipe[0], POLLIN, 0}};
+        if (!m_paused) {
+            fds.push_back({m_listener, POLLIN, 0});
+            for (const Pair &pair : pairs) {
+                fds.push_back({pair.client, POLLIN, 0});
+                fds.push_back({pair.server, POLLIN, 0});
+            }
         }
         if (::poll(fds.data(), fds.size(), -1) < 0)
             break;
-        if (fds[0].revents)
-            break;
+        if (fds[0].revents) {
+            char wake[16];
+            (void)!::read(m_wakePipe[0], wake, sizeof wake);
+            if (m_stop)
+                break;
+            continue;
+        }
         for (size_t i = 0; i < pairs.size(); ++i) {
             const pollfd &fromClient = fds[2 + 2 * i];
             const pollfd &fromServer = fds[3 + 2 * i];

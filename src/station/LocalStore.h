@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The station's local file: an SQLite database in the program folder, readable by its owner only,
+// holding the copy of what the meal check needs and the decisions made from it. Every commit
+// reaches the disk before it returns (write-ahead log, full sync), so a decision written is never
+// lost to a crash. One object is one connection, for the thread that opened it.
+class LocalStore
+{
+public:
+    static const QString FileName; // "zelvobrivo-station.db"
+
+    LocalStore() = default;
+    ~LocalStore();
+    LocalStore(const LocalStore &) = delete;
+    LocalStore &operator=(const LocalStore &) = delete;
+
+    static QString pathIn(const QString &programFolder);
+
+    // Opens (or creates) the file and its tables. False with errorString() when it cannot.
+    bool open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db.isOpen(); }
+    QString path() const { return m_path; }
+    QString errorString() const { return m_error; }
+
+    QSqlDatabase &db() { return m_db; }
+
+    // Meta values: the refresh time, the meal windows.
+    QString meta(const QString &key) const;
+    bool setMeta(const QString &key, const QString &value);
+
+private:
+    bool fail(const QString &what, const QString &why);
+    bool createTables();
+
+    QSqlDatabase m_db;
+    QString m_connectionName;
+    QString m_path;
+    QString m_error;
+};
