@@ -182,9 +182,10 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(magic.size()), magic);
         file.close();
-        SheetRows rows;
+        Sheet sheet;
         QString error;
-        QVERIFY2(SpreadsheetReader::readFile(path, rows, &error), qPrintable(error));
+        QVERIFY2(SpreadsheetReader::readFile(path, sheet, &error), qPrintable(error));
+        const SheetRows &rows = sheet.rows;
         QCOMPARE(rows.size(), 5);
         QCOMPARE(rows[0], (QStringList{"2026-12-14", "07:30:05", "00375860", "정상 저장"}));
         QCOMPARE(rows[3], (QStringList{"2026-12-14", "12:10:00", "99999999", "미등록 카드번호"}));
