@@ -3,6 +3,7 @@
 #include "Biff8Records.h"
 #include "CompoundFile.h"
 #include "CompoundFileWriter.h"
+#include "LittleEndianBytes.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -33,39 +34,6 @@ constexpr std::array<quint32, 56> StandardPalette = {
     0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
     0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
-
-void putU8(QByteArray &out, quint8 value)
-{
-    out.append(char(value));
-}
-
-void putU16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
-
-void putU32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-void putDouble(QByteArray &out, double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    char bytes[8];
-    qToLittleEndian(bits, bytes);
-    out.append(bytes, 8);
-}
-
-void setU32(QByteArray &out, qsizetype at, quint32 value)
-{
-    qToLittleEndian(value, out.data() + at);
-}
 
 void putRecord(QByteArray &stream, quint16 type, const QByteArray &data)
 {

@@ -1,6 +1,7 @@
 #include "CompoundFileWriter.h"
 
 #include "CompoundFile.h"
+#include "LittleEndianBytes.h"
 
 #include <QIODevice>
 #include <QtEndian>
@@ -25,25 +26,6 @@ int sectorsFor(qsizetype bytes, int sectorSize)
 void padTo(QByteArray &bytes, int size, char fill = '\0')
 {
     bytes.append((size - bytes.size() % size) % size, fill);
-}
-
-void putU16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
-
-void putU32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-void setU32(QByteArray &out, qsizetype at, quint32 value)
-{
-    qToLittleEndian(value, out.data() + at);
 }
 
 // Appends a chain of `count` sectors numbered from the table's current end.

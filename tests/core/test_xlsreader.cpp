@@ -1,5 +1,6 @@
 // The .xls reader on workbooks made record by record: every cell record and string form it reads,
 // and the damaged, encrypted, older and oversized workbooks it refuses.
+#include "Biff8Records.h"
 #include "TestWorkbooks.h"
 #include "XlsReader.h"
 
@@ -17,28 +18,10 @@ Q_DECLARE_METATYPE(Streams)
 
 namespace {
 
-// Record types the cases write.
-constexpr quint16 RecFilePass = 0x002F;
-constexpr quint16 RecDateMode = 0x0022;
-constexpr quint16 RecFormat = 0x041E;
-constexpr quint16 RecSst = 0x00FC;
-constexpr quint16 RecContinue = 0x003C;
-constexpr quint16 RecDimensions = 0x0200;
-constexpr quint16 RecBlank = 0x0201;
-constexpr quint16 RecNumber = 0x0203;
-constexpr quint16 RecLabel = 0x0204;
-constexpr quint16 RecBoolErr = 0x0205;
-constexpr quint16 RecFormula = 0x0006;
-constexpr quint16 RecString = 0x0207;
+using namespace Biff8;
+
+// Shared formulas, which may stand between a FORMULA and its STRING.
 constexpr quint16 RecShrFmla = 0x04BC;
-constexpr quint16 RecRk = 0x027E;
-constexpr quint16 RecMulRk = 0x00BD;
-constexpr quint16 RecMulBlank = 0x00BE;
-constexpr quint16 RecRString = 0x00D6;
-constexpr quint16 RecLabelSst = 0x00FD;
-constexpr quint16 RecMergedCells = 0x00E5;
-constexpr quint16 RecBof = 0x0809;
-constexpr quint16 RecEof = 0x000A;
 
 Biff8Workbook sheetOf(const QList<Record> &records, const QList<Record> &globals = {})
 {

@@ -1,5 +1,6 @@
 #include "TestWorkbooks.h"
 
+#include "Biff8Records.h"
 #include "CompoundFileWriter.h"
 
 #include <QFile>
@@ -17,13 +18,7 @@ namespace TestWorkbooks {
 
 namespace {
 
-constexpr quint16 Bof = 0x0809;
-constexpr quint16 Eof = 0x000A;
-constexpr quint16 BoundSheet = 0x0085;
-constexpr quint16 Sst = 0x00FC;
-constexpr quint16 Continue = 0x003C;
-constexpr quint16 Xf = 0x00E0;
-constexpr qsizetype MaxRecordData = 8224;
+using namespace Biff8;
 
 QByteArray record(quint16 type, const QByteArray &data)
 {
@@ -32,7 +27,7 @@ QByteArray record(quint16 type, const QByteArray &data)
 
 QByteArray bof(quint16 version, quint16 substream)
 {
-    return record(Bof, u16(version) + u16(substream) + u16(0x0DBB) + u16(0x07CC) + u32(0) + u32(6));
+    return record(RecBof, u16(version) + u16(substream) + u16(0x0DBB) + u16(0x07CC) + u32(0) + u32(6));
 }
 
 } // namespace
@@ -78,18 +73,18 @@ QList<Record> sharedStrings(const QStringList &strings)
 {
     // A string's length and flags stay with its first character; its characters may go on in a
     // CONTINUE record, which then starts with a flags byte.
-    QList<Record> records{{Sst, u32(quint32(strings.size())) + u32(quint32(strings.size()))}};
+    QList<Record> records{{RecSst, u32(quint32(strings.size())) + u32(quint32(strings.size()))}};
     for (const QString &text : strings) {
         const QByteArray whole = unicodeString(text);
         const bool wide = whole.at(2) == 1;
         const qsizetype unit = wide ? 2 : 1;
         if (records.last().data.size() + 3 + unit > MaxRecordData)
-            records.append(Record{Continue, QByteArray()});
+            records.append(Record{RecContinue, QByteArray()});
         records.last().data += whole.left(3);
         for (qsizetype at = 3; at < whole.size();) {
             const qsizetype room = (MaxRecordData - records.last().data.size()) / unit * unit;
             if (room == 0) {
-                records.append(Record{Continue, QByteArray(1, char(wide ? 1 : 0))});
+                records.append(Record{RecContinue, QByteArray(1, char(wide ? 1 : 0))});
                 continue;
             }
             const qsizetype take = std::min(room, whole.size() - at);
@@ -107,9 +102,9 @@ QList<Record> cellFormats(int dateFormat)
     };
     QList<Record> records;
     for (int i = 0; i < 15; ++i)
-        records.append({Xf, xf(0, true)});
-    records.append({Xf, xf(0, false)});
-    records.append({Xf, xf(dateFormat, false)});
+        records.append({RecXf, xf(0, true)});
+    records.append({RecXf, xf(0, false)});
+    records.append({RecXf, xf(dateFormat, false)});
     return records;
 }
 
@@ -124,16 +119,16 @@ QByteArray Biff8Workbook::stream() const
         QByteArray name = QByteArray(1, char(sheet.name.size())) + char(1);
         for (QChar c : sheet.name)
             name += u16(c.unicode());
-        globalsPart += record(BoundSheet, u32(0) + char(0) + char(sheet.kind) + name);
+        globalsPart += record(RecBoundSheet, u32(0) + char(0) + char(sheet.kind) + name);
     }
-    globalsPart += record(Eof, {});
+    globalsPart += record(RecEof, {});
     QByteArray stream = globalsPart;
     for (int i = 0; i < sheets.size(); ++i) {
         qToLittleEndian(quint32(stream.size()), stream.data() + offsetAt.at(i));
         stream += bof(version, 0x0010);
         for (const Record &r : sheets.at(i).records)
             stream += record(r.type, r.data);
-        stream += record(Eof, {});
+        stream += record(RecEof, {});
     }
     return stream;
 }
