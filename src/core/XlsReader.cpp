@@ -208,7 +208,7 @@ bool WorkbookReading::readSharedStrings()
         return damaged();
     if (count > quint32(SpreadsheetReader::MaxSharedStrings))
         return fail(SpreadsheetReader::tooManyStringsError(m_path));
-    m_sharedStrings.reserve(qsizetype(count));
+    m_sharedStrings.reserve(qsizetype(std::min<quint32>(count, 65536))); // the count is only claimed
     qint64 bytes = 0;
     for (quint32 i = 0; i < count; ++i) {
         QString text;
