@@ -108,18 +108,17 @@ bool CompoundFileReader::open()
     m_sectorCount = std::max<qint64>(0, (m_fileSize - sectorSize + sectorSize - 1) / sectorSize);
     m_miniStreamCutoff = u32At(header, MiniStreamCutoffAt);
     m_miniFatStart = u32At(header, FirstMiniFatSectorAt);
-    if (m_miniStreamCutoff != MiniStreamCutoff || !readFat())
+    if (m_miniStreamCutoff != MiniStreamCutoff)
+        return fail(Error::Damaged);
+    if (!readFat(header))
         return false;
     if (!followChain(m_fat, u32At(header, FirstDirectorySectorAt), -1, &m_directory) || m_directory.isEmpty())
         return fail(Error::Damaged);
     return readRootStorage();
 }
 
-bool CompoundFileReader::readFat()
+bool CompoundFileReader::readFat(const QByteArray &header)
 {
-    QByteArray header(HeaderSize, '\0');
-    if (!readAt(0, header.data(), HeaderSize))
-        return fail(Error::Damaged);
     const qint64 perSector = (qint64(1) << m_sectorShift) / 4;
     // Only as much of the table as the file has sectors; a longer table describes nothing.
     const qint64 claimed = u32At(header, FatSectorCountAt);

@@ -44,7 +44,7 @@ private:
     bool fail(Error error);
     bool readAt(qint64 offset, char *into, qint64 size);
     qint64 sectorOffset(quint32 sector) const;
-    bool readFat();
+    bool readFat(const QByteArray &header);
     bool readEntry(quint32 id, QByteArray *bytes);
     bool readRootStorage();
     // The first `needed` sectors of the chain from `start` in `table` (-1: the whole chain).
