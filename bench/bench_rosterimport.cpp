@@ -180,13 +180,13 @@ void BM_ReadSheet(benchmark::State &state, const char *extension)
 {
     const QString file = sheetFile(extension);
     for (auto _ : state) {
-        SheetRows sheet;
+        Sheet sheet;
         QString error;
         if (!SpreadsheetReader::readFile(file, sheet, &error)) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
-        const RosterStaging::Result staged = RosterStaging::stage(sheet.mid(1));
+        const RosterStaging::Result staged = RosterStaging::stage(sheet.belowHeadings());
         if (staged.failure || staged.rows.size() != SheetRowCount) {
             state.SkipWithError("the sheet did not stage 5,000 rows");
             return;

@@ -133,7 +133,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_STATIONS_PACKAGE_NAME ${zb_package})
 set(CPACK_DEBIAN_STATIONS_PACKAGE_SECTION education)
 # The libraries the programs link (Qt 6 with its SVG and multimedia plugins, the Firebird client
-# libfbclient2, OpenSSL, QuaZip, FreeXL) come from dpkg-shlibdeps; what they only load at run time
+# libfbclient2, OpenSSL, QuaZip) come from dpkg-shlibdeps; what they only load at run time
 # is named here: Qt's platform plugins, Qt's Korean translations, the Korean fonts and Qt's SQLite
 # driver (the checker station's local copy).
 set(CPACK_DEBIAN_STATIONS_PACKAGE_SHLIBDEPS ON)

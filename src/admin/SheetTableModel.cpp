@@ -8,23 +8,23 @@ SheetTableModel::SheetTableModel(const QStringList &defaultTitles, QObject *pare
 {
 }
 
-void SheetTableModel::setSheet(const SheetRows &sheet)
+void SheetTableModel::setSheet(const Sheet &sheet)
 {
     beginResetModel();
     m_titles = m_defaultTitles;
-    m_rows.clear();
+    m_data = Sheet();
     m_columns = static_cast<int>(m_defaultTitles.size());
-    for (int i = 0; i < sheet.size(); ++i)
-        m_columns = qMax(m_columns, static_cast<int>(sheet.at(i).size()));
-    if (!sheet.isEmpty()) {
-        const QStringList &first = sheet.first();
+    for (const QStringList &row : sheet.rows)
+        m_columns = qMax(m_columns, static_cast<int>(row.size()));
+    if (!sheet.rows.isEmpty()) {
+        const QStringList &first = sheet.rows.first();
         for (int column = 0; column < first.size(); ++column) {
             if (column < m_titles.size())
                 m_titles[column] = first.at(column);
             else
                 m_titles << first.at(column);
         }
-        m_rows = sheet.mid(1);
+        m_data = sheet.belowHeadings();
     }
     while (m_titles.size() < m_columns)
         m_titles << QString();
@@ -33,7 +33,7 @@ void SheetTableModel::setSheet(const SheetRows &sheet)
 
 int SheetTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_data.rows.size());
 }
 
 int SheetTableModel::columnCount(const QModelIndex &parent) const
@@ -45,7 +45,7 @@ QVariant SheetTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    const QStringList &row = m_rows.at(index.row());
+    const QStringList &row = m_data.rows.at(index.row());
     return index.column() < row.size() ? row.at(index.column()) : QString();
 }
 
@@ -53,10 +53,11 @@ bool SheetTableModel::setData(const QModelIndex &index, const QVariant &value, i
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
-    QStringList &row = m_rows[index.row()];
+    QStringList &row = m_data.rows[index.row()];
     while (row.size() <= index.column())
         row << QString();
     row[index.column()] = value.toString();
+    m_data.lostDigits.remove({index.row(), index.column()});
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

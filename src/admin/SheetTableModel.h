@@ -15,10 +15,11 @@ public:
     SheetTableModel(const QStringList &defaultTitles, QObject *parent = nullptr);
 
     // Replaces the contents; an empty sheet leaves the default titles and no rows.
-    void setSheet(const SheetRows &sheet);
+    void setSheet(const Sheet &sheet);
     void clear() { setSheet({}); }
-    // The data rows as they stand, edits included.
-    const SheetRows &dataRows() const { return m_rows; }
+    // The data rows as they stand, edits included; a cell the operator changed no longer counts as
+    // a number that lost digits.
+    const Sheet &dataRows() const { return m_data; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -30,6 +31,6 @@ public:
 private:
     QStringList m_defaultTitles;
     QStringList m_titles;
-    SheetRows m_rows;
+    Sheet m_data;
     int m_columns = 0;
 };

@@ -112,9 +112,9 @@ bool TFrmLoadCustList::readFile(const QString &path)
     setWindowTitle(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     btnSave->setEnabled(false);
     setProgress(0, 1);
-    SheetRows rows;
+    Sheet sheet;
     QString error;
-    const bool read = SpreadsheetReader::readFile(path, rows, &error,
+    const bool read = SpreadsheetReader::readFile(path, sheet, &error,
                                                   [this](int row, int rowCount) { setProgress(row, rowCount); });
     if (!read) {
         // The grid would no longer match the caption: start again from an empty one.
@@ -122,8 +122,8 @@ bool TFrmLoadCustList::readFile(const QString &path)
         showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), error);
         return false;
     }
-    m_sheet->setSheet(rows);
-    setProgress(static_cast<int>(rows.size()), static_cast<int>(rows.size()));
+    m_sheet->setSheet(sheet);
+    setProgress(static_cast<int>(sheet.rows.size()), static_cast<int>(sheet.rows.size()));
     btnSave->setEnabled(true);
     return true;
 }
@@ -141,10 +141,10 @@ void TFrmLoadCustList::btnSaveClick()
 
 bool TFrmLoadCustList::GridToStaging(QList<StagedStudent> &staged)
 {
-    const SheetRows &rows = m_sheet->dataRows();
-    const int total = static_cast<int>(rows.size());
+    const Sheet &data = m_sheet->dataRows();
+    const int total = static_cast<int>(data.rows.size());
     setProgress(0, total);
-    RosterStaging::Result result = RosterStaging::stage(rows, [this, total](int row) { setProgress(row, total); });
+    RosterStaging::Result result = RosterStaging::stage(data, [this, total](int row) { setProgress(row, total); });
     if (result.failure) {
         if (result.failure->serialCell)
             showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), result.failure->text);

@@ -32,6 +32,7 @@
 #include "UpdateSignature.h"
 #include "VisitLog.h"
 #include "VisitLogApply.h"
+#include "VisitLogReader.h"
 #include "VisitLogResults.h"
 #include "UpgradeInfo.h"
 #include "UpgradeMarker.h"
@@ -288,11 +289,11 @@ int Commands::seedDemo()
 
 int Commands::importRoster(const QString &fileName, bool dryRun)
 {
-    SheetRows sheet;
+    Sheet sheet;
     QString error;
     if (!SpreadsheetReader::readFile(fileName, sheet, &error))
         return fail(error);
-    const RosterStaging::Result staged = RosterStaging::stage(sheet.mid(1));
+    const RosterStaging::Result staged = RosterStaging::stage(sheet.belowHeadings());
     if (staged.failure)
         return fail(staged.failure->text);
 
@@ -327,10 +328,18 @@ int Commands::applyLog(const QString &fileName, const QString &resultFile)
             return fail(QStringLiteral("'%1' 파일을 저장할 수 없습니다. '%2' 폴더가 없습니다.")
                             .arg(QDir::toNativeSeparators(resultFile), QDir::toNativeSeparators(result.absolutePath())));
     }
-    QList<VisitLogLine> lines;
-    QString error;
-    if (!VisitLog::readFile(fileName, lines, &error))
-        return fail(error);
+    // The whole file is looked over before a meal is recorded: a file or a line past the bounds
+    // stops here. The apply then reads it again line by line.
+    {
+        VisitLogReader check;
+        VisitLogLine line;
+        if (check.open(fileName)) {
+            while (check.next(&line)) {
+            }
+        }
+        if (check.failed())
+            return fail(check.errorString());
+    }
 
     FbConnection db;
     if (!connect(db))
@@ -341,13 +350,22 @@ int Commands::applyLog(const QString &fileName, const QString &resultFile)
     } catch (const FbError &failure) {
         return fail(failure.message());
     }
+    VisitLogReader reader;
+    if (!reader.open(fileName))
+        return fail(reader.errorString());
+    // Only a results file needs the lines kept.
+    QList<VisitLogLine> lines;
     QStringList verdicts;
-    const VisitLogApply::RunResult run = applier->run(lines, [&](int index, const VisitLogApply::LineResult &line) {
-        const VisitLogLine &logLine = lines[index];
-        verdicts << line.text;
-        m_out << logLine.lineNumber << '\t' << field(logLine.date) << '\t' << field(logLine.time) << '\t'
-              << field(logLine.cardNo) << '\t' << field(line.text) << '\n';
-    });
+    const VisitLogApply::RunResult run = applier->run(
+        [&reader](VisitLogLine *line) { return reader.next(line); },
+        [&](int, const VisitLogLine &logLine, const VisitLogApply::LineResult &line) {
+            if (format) {
+                lines << logLine;
+                verdicts << line.text;
+            }
+            m_out << logLine.lineNumber << '\t' << field(logLine.date) << '\t' << field(logLine.time) << '\t'
+                  << field(logLine.cardNo) << '\t' << field(line.text) << '\n';
+        });
     m_out.flush();
     switch (run.outcome) {
     case VisitLogApply::Outcome::Finished:
@@ -357,12 +375,15 @@ int Commands::applyLog(const QString &fileName, const QString &resultFile)
     case VisitLogApply::Outcome::LostConnection:
         return fail(QStringLiteral("서버와의 연결이 끊겼습니다. %1").arg(run.message));
     }
+    if (reader.failed())
+        return fail(reader.errorString());
 
     QStringList totals = {QStringLiteral("합계")};
     for (int verdict = ckNotSignedUp; verdict <= ckDbError; ++verdict)
         totals << VisitLog::verdictText(verdict).trimmed() + u'=' + QString::number(run.counts[size_t(verdict)]);
     m_out << totals.join(QLatin1Char('\t')) << '\n' << Qt::flush;
 
+    QString error;
     if (format && !VisitLogResults::save(resultFile, *format, lines, verdicts, &error))
         return fail(error);
     return Done;

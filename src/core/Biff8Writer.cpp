@@ -1,5 +1,10 @@
 #include "Biff8Writer.h"
 
+#include "Biff8Records.h"
+#include "CompoundFile.h"
+#include "CompoundFileWriter.h"
+#include "LittleEndianBytes.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -9,29 +14,7 @@
 
 namespace {
 
-// Record types.
-constexpr quint16 RecBof = 0x0809;
-constexpr quint16 RecEof = 0x000A;
-constexpr quint16 RecCodepage = 0x0042;
-constexpr quint16 RecWindow1 = 0x003D;
-constexpr quint16 RecDateMode = 0x0022;
-constexpr quint16 RecFont = 0x0031;
-constexpr quint16 RecFormat = 0x041E;
-constexpr quint16 RecXf = 0x00E0;
-constexpr quint16 RecStyle = 0x0293;
-constexpr quint16 RecPalette = 0x0092;
-constexpr quint16 RecBoundSheet = 0x0085;
-constexpr quint16 RecSst = 0x00FC;
-constexpr quint16 RecContinue = 0x003C;
-constexpr quint16 RecExtSst = 0x00FF;
-constexpr quint16 RecColInfo = 0x007D;
-constexpr quint16 RecDimensions = 0x0200;
-constexpr quint16 RecLabelSst = 0x00FD;
-constexpr quint16 RecNumber = 0x0203;
-constexpr quint16 RecBlank = 0x0201;
-constexpr quint16 RecWindow2 = 0x023E;
-
-constexpr qsizetype MaxRecordData = 8224; // longer data goes on in CONTINUE records
+using namespace Biff8;
 
 // The first 15 XFs are the style XFs Excel expects; the cell XFs follow, one per style in use,
 // the default style first.
@@ -51,50 +34,6 @@ constexpr std::array<quint32, 56> StandardPalette = {
     0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
     0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
-
-// Compound file constants.
-constexpr int SectorSize = 512;
-constexpr qsizetype MiniStreamCutoff = 4096; // smaller streams would belong in the mini stream
-constexpr int EntriesPerSector = SectorSize / 4;
-constexpr int HeaderDifatEntries = 109;
-constexpr quint32 FreeSect = 0xFFFFFFFF;
-constexpr quint32 EndOfChain = 0xFFFFFFFE;
-constexpr quint32 FatSect = 0xFFFFFFFD;
-constexpr quint32 DifSect = 0xFFFFFFFC;
-constexpr quint32 NoStream = 0xFFFFFFFF;
-
-void putU8(QByteArray &out, quint8 value)
-{
-    out.append(char(value));
-}
-
-void putU16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
-
-void putU32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
-
-void putDouble(QByteArray &out, double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    char bytes[8];
-    qToLittleEndian(bits, bytes);
-    out.append(bytes, 8);
-}
-
-void setU32(QByteArray &out, qsizetype at, quint32 value)
-{
-    qToLittleEndian(value, out.data() + at);
-}
 
 void putRecord(QByteArray &stream, quint16 type, const QByteArray &data)
 {
@@ -266,33 +205,6 @@ QByteArray bofRecord(quint16 substreamType)
     putU32(data, 0);
     putU32(data, 0x06); // lowest version that reads every record: Excel 97
     return data;
-}
-
-QByteArray directoryEntry(const QString &name, quint8 type, quint32 child, quint32 start, quint32 size)
-{
-    QByteArray entry(128, '\0');
-    if (type == 0) {
-        setU32(entry, 68, NoStream);
-        setU32(entry, 72, NoStream);
-        setU32(entry, 76, NoStream);
-        return entry;
-    }
-    for (int i = 0; i < name.size(); ++i)
-        qToLittleEndian(name.at(i).unicode(), entry.data() + 2 * i);
-    qToLittleEndian(quint16((name.size() + 1) * 2), entry.data() + 64); // terminator included
-    entry[66] = char(type);
-    entry[67] = 1; // black
-    setU32(entry, 68, NoStream);
-    setU32(entry, 72, NoStream);
-    setU32(entry, 76, child);
-    setU32(entry, 116, start);
-    setU32(entry, 120, size);
-    return entry;
-}
-
-bool writeAll(QIODevice &device, const QByteArray &data)
-{
-    return device.write(data) == data.size();
 }
 
 } // namespace
@@ -475,86 +387,16 @@ bool Biff8Writer::write(QIODevice &device)
 {
     setErrorString({});
     QByteArray stream = workbookStream();
-    // A stream below the cutoff would have to live in the mini stream; padding it keeps every
-    // stream in plain sectors. Readers stop at the sheet's EOF record.
-    if (stream.size() < MiniStreamCutoff)
-        stream.append(MiniStreamCutoff - stream.size(), '\0');
-    const quint32 streamSize = quint32(stream.size());
-    stream.append((SectorSize - stream.size() % SectorSize) % SectorSize, '\0');
-
-    // Sectors: the stream, then the FAT, then DIFAT sectors (only when the header's 109 FAT
-    // pointers do not suffice), then the one directory sector.
-    const int streamSectors = int(stream.size() / SectorSize);
-    int fatSectors = 1;
-    int difatSectors = 0;
-    for (;;) {
-        const int total = streamSectors + fatSectors + difatSectors + 1;
-        const int needFat = (total + EntriesPerSector - 1) / EntriesPerSector;
-        const int over = std::max(0, needFat - HeaderDifatEntries);
-        const int needDifat = (over + EntriesPerSector - 2) / (EntriesPerSector - 1);
-        if (needFat == fatSectors && needDifat == difatSectors)
-            break;
-        fatSectors = needFat;
-        difatSectors = needDifat;
-    }
-    const int firstFat = streamSectors;
-    const int firstDifat = firstFat + fatSectors;
-    const int directory = firstDifat + difatSectors;
-
-    QList<quint32> fat(qsizetype(fatSectors) * EntriesPerSector, FreeSect);
-    for (int i = 0; i < streamSectors; ++i)
-        fat[i] = i + 1 < streamSectors ? quint32(i + 1) : EndOfChain;
-    for (int i = 0; i < fatSectors; ++i)
-        fat[firstFat + i] = FatSect;
-    for (int i = 0; i < difatSectors; ++i)
-        fat[firstDifat + i] = DifSect;
-    fat[directory] = EndOfChain;
-
-    QByteArray header;
-    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    header.append(16, '\0'); // class id
-    putU16(header, 0x003E);  // minor version
-    putU16(header, 0x0003);  // major version 3: 512-byte sectors
-    putU16(header, 0xFFFE);  // little endian
-    putU16(header, 9);       // sector size 2^9
-    putU16(header, 6);       // mini sector size 2^6
-    header.append(6, '\0');
-    putU32(header, 0); // directory sectors (always 0 in version 3)
-    putU32(header, quint32(fatSectors));
-    putU32(header, quint32(directory));
-    putU32(header, 0); // transactions unused
-    putU32(header, quint32(MiniStreamCutoff));
-    putU32(header, EndOfChain); // no mini FAT
-    putU32(header, 0);
-    putU32(header, difatSectors > 0 ? quint32(firstDifat) : EndOfChain);
-    putU32(header, quint32(difatSectors));
-    for (int i = 0; i < HeaderDifatEntries; ++i)
-        putU32(header, i < fatSectors ? quint32(firstFat + i) : FreeSect);
-
-    QByteArray fatBytes;
-    for (quint32 entry : fat)
-        putU32(fatBytes, entry);
-
-    QByteArray difat;
-    for (int d = 0; d < difatSectors; ++d) {
-        for (int i = 0; i < EntriesPerSector - 1; ++i) {
-            const int fatIndex = HeaderDifatEntries + d * (EntriesPerSector - 1) + i;
-            putU32(difat, fatIndex < fatSectors ? quint32(firstFat + fatIndex) : FreeSect);
-        }
-        putU32(difat, d + 1 < difatSectors ? quint32(firstDifat + d + 1) : EndOfChain);
-    }
-
-    QByteArray entries;
-    entries.append(directoryEntry(QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0));
-    entries.append(directoryEntry(QStringLiteral("Workbook"), 2, NoStream, 0, streamSize));
-    entries.append(directoryEntry({}, 0, 0, 0, 0));
-    entries.append(directoryEntry({}, 0, 0, 0, 0));
-
-    for (const QByteArray *part : {&header, &stream, &fatBytes, &difat, &entries}) {
-        if (!writeAll(device, *part)) {
-            setErrorString(QStringLiteral("파일에 쓰지 못했습니다. %1").arg(device.errorString()));
-            return false;
-        }
+    // A stream below the cutoff would live in the mini stream; padding it keeps the workbook in
+    // plain sectors, as Excel writes it. Readers stop at the sheet's EOF record.
+    if (stream.size() < CompoundFile::MiniStreamCutoff)
+        stream.append(CompoundFile::MiniStreamCutoff - stream.size(), '\0');
+    CompoundFileWriter file;
+    file.addStream(QStringLiteral("Workbook"), stream);
+    QString why;
+    if (!file.write(device, &why)) {
+        setErrorString(QStringLiteral("파일에 쓰지 못했습니다. %1").arg(why));
+        return false;
     }
     return true;
 }

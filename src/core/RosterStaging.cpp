@@ -1,7 +1,9 @@
 #include "RosterStaging.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cfenv>
 #include <cmath>
@@ -14,6 +16,16 @@ const QString EveryDay = QStringLiteral("월화수목금토일");
 // A decimal number as people type it: digits with at most one point and an optional exponent.
 const QRegularExpression DecimalPattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
 const QRegularExpression WholePattern(QStringLiteral("^[+-]?\\d+$"));
+
+// A number in scientific notation as a spreadsheet writes it ("3.000000015E+09"), kept as text when
+// it was pasted or imported that way. The exponent's sign tells it from a hexadecimal card number
+// such as "0012E456".
+const QRegularExpression ScientificPattern(QStringLiteral("^[+-]?\\d+(\\.\\d+)?[eE][+-]\\d+$"));
+
+constexpr int SerialColumn = 0;
+constexpr int CardColumn = 1;
+constexpr int StudentColumn = 2;
+constexpr int NameColumn = 3;
 
 QString cell(const QStringList &cells, int position)
 {
@@ -29,6 +41,17 @@ QString cut(const QString &text, int width)
     for (int characters = 0; characters < width && end < text.size(); ++characters)
         end += (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
     return text.left(end);
+}
+
+// A row with nothing after its serial number: an empty row, or a template's pre-numbered one.
+// Only the imported columns count.
+bool holdsNothingButASerial(const QStringList &cells)
+{
+    for (int column = SerialColumn + 1; column < RosterStaging::ColumnCount && column < cells.size(); ++column) {
+        if (!RosterStaging::trimmed(cells.at(column)).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 QString outOfRangeText(const QString &value, qint64 min, qint64 max)
@@ -105,7 +128,7 @@ std::optional<qint64> readWholeNumber(const QString &cellText, qint64 min, qint6
     return value;
 }
 
-Result stage(const SheetRows &dataRows, const std::function<void(int row)> &progress)
+Result stage(const Sheet &dataRows, const std::function<void(int row)> &progress)
 {
     constexpr qint64 Int16Min = std::numeric_limits<qint16>::min();
     constexpr qint64 Int16Max = std::numeric_limits<qint16>::max();
@@ -113,22 +136,50 @@ Result stage(const SheetRows &dataRows, const std::function<void(int row)> &prog
     constexpr qint64 Int32Max = std::numeric_limits<qint32>::max();
 
     Result result;
-    result.rows.reserve(dataRows.size());
-    for (int i = 0; i < dataRows.size(); ++i) {
-        const QStringList &cells = dataRows.at(i);
+    result.rows.reserve(dataRows.rows.size());
+    // The serial number of the row that has each student number and card number, without letter case.
+    QHash<QString, qint64> serialOfStudent;
+    QHash<QString, qint64> serialOfCard;
+    for (int i = 0; i < dataRows.rows.size(); ++i) {
+        const QStringList &cells = dataRows.rows.at(i);
+        const auto finishRow = qScopeGuard([&] {
+            if (progress && !result.failure)
+                progress(i + 1);
+        });
+        if (holdsNothingButASerial(cells))
+            continue;
+
         QString error;
-        const std::optional<qint64> serial = readWholeNumber(cell(cells, 0), std::numeric_limits<qint64>::min(),
+        const std::optional<qint64> serial = readWholeNumber(cell(cells, SerialColumn), std::numeric_limits<qint64>::min(),
                                                              std::numeric_limits<qint64>::max(), &error);
         if (!serial) {
             result.failure = Failure{true, error};
             return result;
         }
+        const auto refuse = [&](const QString &why) {
+            result.failure = Failure{false, QStringLiteral("일련번호 : %1라인 %2").arg(*serial).arg(why)};
+            return result;
+        };
+        if (trimmed(cell(cells, CardColumn)).isEmpty())
+            return refuse(QStringLiteral("카드번호가 비어 있습니다."));
+        if (trimmed(cell(cells, StudentColumn)).isEmpty())
+            return refuse(QStringLiteral("학번이 비어 있습니다."));
+        if (trimmed(cell(cells, NameColumn)).isEmpty())
+            return refuse(QStringLiteral("성명이 비어 있습니다."));
+        for (int column : {CardColumn, StudentColumn}) {
+            const QString text = trimmed(cell(cells, column));
+            if (dataRows.lostDigits.contains({i, column}) || ScientificPattern.match(text).hasMatch())
+                return refuse(QStringLiteral("%1 '%2'은(는) 숫자로 저장되어 자릿수가 바뀌었을 수 있습니다. "
+                                             "%1 열은 텍스트 형식으로 저장해 주십시오.")
+                                  .arg(headings().at(column), text));
+        }
+
         StagedStudent row;
-        row.Num = i + 1;
+        row.Num = int(result.rows.size()) + 1;
         row.serial = *serial;
-        row.CARDNO = cut(trimmed(cell(cells, 1)), 20);
-        row.STDNO = cut(trimmed(cell(cells, 2)), 14);
-        row.CUSTNAME = cut(cell(cells, 3), 50);
+        row.CARDNO = cut(trimmed(cell(cells, CardColumn)), 20);
+        row.STDNO = cut(trimmed(cell(cells, StudentColumn)), 14);
+        row.CUSTNAME = cut(cell(cells, NameColumn), 50);
         row.GRADE = cut(cell(cells, 4), 10);
         row.CLASSROOM = cut(cell(cells, 5), 10);
         row.MONYOIL = cut(trimmed(cell(cells, 8)), 10);
@@ -139,17 +190,27 @@ Result stage(const SheetRows &dataRows, const std::function<void(int row)> &prog
         const std::optional<qint64> mon = classNo ? readWholeNumber(cell(cells, 7), Int16Min, Int16Max, &error) : std::nullopt;
         const std::optional<qint64> lun = mon ? readWholeNumber(cell(cells, 9), Int16Min, Int16Max, &error) : std::nullopt;
         const std::optional<qint64> din = lun ? readWholeNumber(cell(cells, 11), Int16Min, Int16Max, &error) : std::nullopt;
-        if (!din) {
-            result.failure = Failure{false, QStringLiteral("일련번호 : %1라인 %2").arg(*serial).arg(error)};
-            return result;
-        }
+        if (!din)
+            return refuse(error);
         row.CLASSNO = static_cast<qint32>(*classNo);
         row.MONYN = static_cast<qint16>(*mon);
         row.LUNYN = static_cast<qint16>(*lun);
         row.DINYN = static_cast<qint16>(*din);
+
+        const auto earlierStudent = serialOfStudent.constFind(row.STDNO.toCaseFolded());
+        if (earlierStudent != serialOfStudent.constEnd())
+            return refuse(QStringLiteral("학번 '%1'이(가) 일련번호 %2라인의 학번과 같습니다. 학번은 학생마다 달라야 합니다.")
+                              .arg(row.STDNO)
+                              .arg(*earlierStudent));
+        const auto earlierCard = serialOfCard.constFind(row.CARDNO.toCaseFolded());
+        if (earlierCard != serialOfCard.constEnd())
+            return refuse(QStringLiteral("카드번호 '%1'이(가) 일련번호 %2라인의 카드번호와 같습니다. "
+                                         "카드번호는 학생마다 달라야 합니다.")
+                              .arg(row.CARDNO)
+                              .arg(*earlierCard));
+        serialOfStudent.insert(row.STDNO.toCaseFolded(), *serial);
+        serialOfCard.insert(row.CARDNO.toCaseFolded(), *serial);
         result.rows << row;
-        if (progress)
-            progress(i + 1);
     }
     return result;
 }

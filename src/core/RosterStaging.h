@@ -64,9 +64,18 @@ struct Result
     std::optional<Failure> failure;  // set when a row could not be staged
 };
 
-// Stages the sheet's data rows (the heading row already left out), in order, stopping at the
-// first bad row. `progress` gets the row number reached (1-based) after each row.
-Result stage(const SheetRows &dataRows, const std::function<void(int row)> &progress = {});
+// Stages the sheet's data rows (the heading row already left out), in order, checking every row
+// before anything is written and stopping at the first bad one:
+// - a row with nothing in its columns after the serial number is skipped wherever it stands (an
+//   empty row, or a template's pre-numbered row);
+// - a card number, student number or name that is empty is refused;
+// - a card or student number kept as a number of more than 15 digits (Sheet::lostDigits) or as a
+//   text in scientific notation ("3.000000015E+09") is refused: the column must be stored as text;
+// - a cell that is no whole number, or out of its field's range, is refused;
+// - a student number or card number that an earlier row has (letter case ignored) is refused,
+//   naming both rows.
+// `progress` gets the row number reached (1-based) after each row.
+Result stage(const Sheet &dataRows, const std::function<void(int row)> &progress = {});
 
 // The weekdays a staged weekday text stands for: every day when the cell was empty.
 QString weekdaysOrEveryDay(const QString &staged);

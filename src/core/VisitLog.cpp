@@ -1,36 +1,17 @@
 #include "VisitLog.h"
 
 #include "MealRules.h"
+#include "VisitLogReader.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace VisitLog {
 
 namespace {
-
-VisitLogLine splitLine(int lineNumber, const QString &text)
-{
-    VisitLogLine line;
-    line.lineNumber = lineNumber;
-    const qsizetype first = text.indexOf(QLatin1Char(','));
-    if (first < 0) {
-        line.date = text.trimmed();
-        return line;
-    }
-    line.date = text.left(first).trimmed();
-    const qsizetype second = text.indexOf(QLatin1Char(','), first + 1);
-    if (second < 0) {
-        line.time = text.mid(first + 1).trimmed();
-        return line;
-    }
-    line.time = text.mid(first + 1, second - first - 1).trimmed();
-    // A card number is kept whole, even one that holds a comma.
-    line.cardNo = text.mid(second + 1).trimmed();
-    return line;
-}
 
 // A field as a message quotes it: a long one is cut.
 QString quoted(const QString &text)
@@ -43,40 +24,43 @@ QString quoted(const QString &text)
 
 QList<VisitLogLine> parse(const QByteArray &content)
 {
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    VisitLogReader reader;
+    reader.read(&buffer);
     QList<VisitLogLine> lines;
-    qsizetype start = content.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    int lineNumber = 0;
-    while (start < content.size()) {
-        qsizetype end = start;
-        while (end < content.size() && content[end] != '\n' && content[end] != '\r')
-            ++end;
-        ++lineNumber;
-        const QString text = QString::fromUtf8(content.constData() + start, end - start);
-        if (!text.trimmed().isEmpty())
-            lines.append(splitLine(lineNumber, text));
-        if (end < content.size() && content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+    VisitLogLine line;
+    while (reader.next(&line))
+        lines.append(line);
     return lines;
 }
 
 bool readFile(const QString &path, QList<VisitLogLine> &lines, QString *error)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    VisitLogReader reader;
+    QList<VisitLogLine> read;
+    qint64 count = 0;
+    VisitLogLine line;
+    if (reader.open(path)) {
+        // Counted to the end, so that a file too long is refused naming its size.
+        while (reader.next(&line)) {
+            if (++count <= MaxLoadedLines)
+                read.append(line);
+        }
+    }
+    if (reader.failed()) {
         if (error)
-            *error = QStringLiteral("'%1' 파일을 열 수 없습니다. %2").arg(shown, file.errorString());
+            *error = reader.errorString();
         return false;
     }
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    if (count > MaxLoadedLines) {
         if (error)
-            *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+            *error = QStringLiteral("'%1' 파일은 %2줄입니다. 한 번에 100,000줄까지 불러올 수 있으니 파일을 나누어 적용해 주십시오.")
+                         .arg(QDir::toNativeSeparators(path), QLocale(QLocale::Korean).toString(count));
         return false;
     }
-    lines = parse(content);
+    lines = std::move(read);
     return true;
 }
 

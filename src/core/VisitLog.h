@@ -26,7 +26,11 @@ namespace VisitLog {
 // text up to the second, the card number all that follows (a missing field is empty).
 QList<VisitLogLine> parse(const QByteArray &content);
 
-// Reads a log file; false with a message naming the file when it cannot be read.
+// The most card lines a file may hold to be loaded whole (into the log-apply window's grid).
+constexpr qint64 MaxLoadedLines = 100000;
+
+// Reads a log file whole within VisitLogReader's bounds and MaxLoadedLines; false with a message
+// naming the file (and the line or the count of lines) when it cannot be read.
 bool readFile(const QString &path, QList<VisitLogLine> &lines, QString *error);
 
 // The line's date (year-month-day, "2015-11-06" or "2015-11-6") and time of day ("12:30:05",

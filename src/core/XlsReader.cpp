@@ -1,409 +1,478 @@
 #include "XlsReader.h"
 
+#include "Biff8RecordReader.h"
+#include "Biff8Records.h"
+#include "CompoundFileReader.h"
+#include "SheetBuilder.h"
+#include "SheetNumberFormat.h"
+
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
+#include <QHash>
+#include <QtEndian>
 
-#include <freexl.h>
-
-#include <algorithm>
-#include <functional>
-
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
+
+using namespace Biff8;
 
 namespace {
 
-// An encrypted .xlsx is an OLE2 compound file with an "EncryptedPackage" stream instead of a
-// workbook. Directory entries are 128 bytes long and start at multiples of 128 in the file (sectors
-// are 512 or 4096 bytes, after a header of one sector), with the name in UTF-16LE at the start and
-// its length in bytes, terminator included, at offset 64.
-bool holdsEncryptedPackage(const QString &path)
-{
-    static const QByteArray name = [] {
-        QByteArray utf16;
-        for (char c : QByteArrayLiteral("EncryptedPackage"))
-            utf16.append(c).append('\0');
-        return utf16.append(2, '\0'); // the terminator counts in the stored length
-    }();
-    constexpr int EntrySize = 128;
-    constexpr int NameLengthOffset = 64;
+// BIFF8's own sheet size.
+constexpr quint32 SheetRowLimit = 65536;
+constexpr quint16 SheetColumnLimit = 256;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    while (!file.atEnd()) {
-        const QByteArray block = file.read(EntrySize * 8192);
-        for (qsizetype at = 0; at + EntrySize <= block.size(); at += EntrySize) {
-            const char *entry = block.constData() + at;
-            const auto length = quint16(uchar(entry[NameLengthOffset]) | uchar(entry[NameLengthOffset + 1]) << 8);
-            if (length == name.size() && memcmp(entry, name.constData(), size_t(name.size())) == 0)
-                return true;
-        }
-        if (block.size() < EntrySize)
-            break;
+// BOF records of the versions before BIFF5, which have no compound file of their own.
+constexpr quint16 RecBofBiff2 = 0x0009;
+constexpr quint16 RecBofBiff3 = 0x0209;
+constexpr quint16 RecBofBiff4 = 0x0409;
+constexpr quint16 VersionBiff5 = 0x0500;
+
+// Flags of an XLUnicodeString.
+constexpr quint8 WideCharacters = 0x01;
+constexpr quint8 HasPhoneticData = 0x04;
+constexpr quint8 HasRichRuns = 0x08;
+
+QString versionError(const QString &path, const QString &version)
+{
+    return QStringLiteral("'%1' 파일은 %2 형식이라 읽을 수 없습니다. 엑셀에서 '엑셀 97-2003 통합 문서(.xls)' 또는 "
+                          "'엑셀 통합 문서(.xlsx)'로 다시 저장해 주십시오.")
+        .arg(QDir::toNativeSeparators(path), version);
+}
+
+// An RK number: a double's upper 30 bits or a 30-bit integer, possibly in hundredths.
+double rkValue(quint32 rk)
+{
+    double value;
+    if (rk & 0x02) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&value, &bits, sizeof value);
     }
+    return (rk & 0x01) ? value / 100 : value;
+}
+
+QString errorText(quint8 code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    default: return QStringLiteral("#N/A");
+    }
+}
+
+// One reading of a workbook stream: the globals (formats, date system, shared strings, where the
+// first worksheet starts), then that worksheet's cells.
+class WorkbookReading
+{
+public:
+    WorkbookReading(QIODevice &stream, const QString &path, Sheet &sheet, const SpreadsheetReader::Progress &progress)
+        : m_records(stream), m_path(path), m_builder(sheet, path), m_sheet(sheet), m_progress(progress)
+    {
+    }
+
+    bool read();
+    QString error() const { return m_error; }
+
+private:
+    struct CellAt
+    {
+        quint16 row = 0;
+        quint16 column = 0;
+        quint16 xf = 0;
+    };
+
+    bool fail(const QString &error);
+    bool damaged() { return fail(SpreadsheetReader::damagedError(m_path)); }
+    bool readGlobals(qint64 *sheetOffset);
+    bool readSharedStrings();
+    bool readString(bool shortLength, QString *text);
+    bool readSheet(qint64 offset);
+    bool readCellAt(CellAt *cell);
+    bool readFormula(const CellAt &cell, std::optional<CellAt> *pendingString);
+    bool readMergedCells();
+    bool putNumber(const CellAt &cell, double value);
+    bool putText(const CellAt &cell, const QString &text);
+    void rowReached(int row);
+
+    Biff8RecordReader m_records;
+    const QString m_path;
+    SheetBuilder m_builder;
+    Sheet &m_sheet;
+    const SpreadsheetReader::Progress &m_progress;
+    QString m_error;
+
+    QStringList m_sharedStrings;
+    QList<quint16> m_xfFormats;                        // number format index of every XF
+    QHash<quint16, SheetNumberFormat::Kind> m_formats; // the workbook's FORMAT records
+    int m_rowCount = 0;                                // from DIMENSIONS
+    int m_progressStep = 0;
+};
+
+bool WorkbookReading::fail(const QString &error)
+{
+    if (m_error.isEmpty())
+        m_error = error;
     return false;
 }
 
-quint32 readU32(const QByteArray &bytes, qsizetype at)
+bool WorkbookReading::read()
 {
-    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
-    return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+    qint64 sheetOffset = -1;
+    return readGlobals(&sheetOffset) && readSheet(sheetOffset);
 }
 
-quint16 readU16(const QByteArray &bytes, qsizetype at)
+bool WorkbookReading::readGlobals(qint64 *sheetOffset)
 {
-    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
-    return quint16(b[0] | b[1] << 8);
-}
-
-// freexl converts each directory entry's name with the length the entry states, which may be far
-// more than the 64 bytes the name field holds: it then reads past its own buffer. So the compound
-// file's directory is walked here first, through the file's allocation table as freexl does, and
-// a file whose directory cannot be followed or states a longer name is refused as damaged.
-bool directoryIsSound(const QString &path)
-{
-    constexpr int HeaderSize = 512;
-    constexpr int EntrySize = 128;
-    constexpr int NameFieldSize = 64;
-    constexpr int HeaderFatSlots = 109;
-    constexpr quint32 EndOfChain = 0xFFFFFFFE;
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return true; // freexl reports the open failure itself
-    // Rosters are small; the whole file is read once, and a huge one is only walked as far as it goes.
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < HeaderSize)
-        return true; // freexl refuses a file without a full header
-    const quint16 sectorShift = readU16(bytes, 30);
-    if (sectorShift != 9 && sectorShift != 12)
-        return false;
-    const qsizetype sectorSize = qsizetype(1) << sectorShift;
-    const qsizetype sectorCount = (bytes.size() - sectorSize + sectorSize - 1) / sectorSize;
-    const auto sectorAt = [&](quint32 sector) -> qsizetype {
-        return sector < quint64(sectorCount) ? sectorSize * (qsizetype(sector) + 1) : -1;
-    };
-    const auto entriesIn = [&](qsizetype at) { return std::min(sectorSize, bytes.size() - at) / 4; };
-
-    // The allocation table's own sectors: 109 in the header, the rest in a chain of DIFAT sectors.
-    QList<quint32> fatSectors;
-    const quint32 fatSectorCount = readU32(bytes, 44);
-    if (fatSectorCount > quint64(sectorCount))
-        return false;
-    for (int i = 0; i < HeaderFatSlots && fatSectors.size() < qsizetype(fatSectorCount); ++i)
-        fatSectors.append(readU32(bytes, 76 + 4 * i));
-    quint32 difat = readU32(bytes, 68);
-    for (qsizetype hops = 0; fatSectors.size() < qsizetype(fatSectorCount); ++hops) {
-        const qsizetype at = sectorAt(difat);
-        if (at < 0 || hops > sectorCount)
-            return false;
-        const qsizetype entries = entriesIn(at);
-        for (qsizetype i = 0; i + 1 < entries && fatSectors.size() < qsizetype(fatSectorCount); ++i)
-            fatSectors.append(readU32(bytes, at + 4 * i));
-        difat = entries > 0 ? readU32(bytes, at + 4 * (entries - 1)) : EndOfChain;
+    quint16 version = 0;
+    quint16 substream = 0;
+    if (!m_records.next() || !m_records.u16(&version))
+        return damaged();
+    switch (m_records.type()) {
+    case RecBofBiff2: return fail(versionError(m_path, QStringLiteral("엑셀 2.x(BIFF2)")));
+    case RecBofBiff3: return fail(versionError(m_path, QStringLiteral("엑셀 3.0(BIFF3)")));
+    case RecBofBiff4: return fail(versionError(m_path, QStringLiteral("엑셀 4.0(BIFF4)")));
+    case RecBof: break;
+    default: return damaged();
     }
-    const auto next = [&](quint32 sector) -> quint32 {
-        const qsizetype perSector = sectorSize / 4;
-        const qsizetype index = qsizetype(sector) / perSector;
-        if (index >= fatSectors.size())
-            return EndOfChain + 1; // no such entry: the chain is broken
-        const qsizetype at = sectorAt(fatSectors.at(index));
-        const qsizetype offset = at + 4 * (qsizetype(sector) % perSector);
-        return at < 0 || offset + 4 > bytes.size() ? EndOfChain + 1 : readU32(bytes, offset);
-    };
+    if (version == VersionBiff5)
+        return fail(versionError(m_path, QStringLiteral("엑셀 5.0/95 통합 문서(BIFF5)")));
+    if (version != Version)
+        return fail(versionError(m_path, QStringLiteral("알 수 없는 엑셀 버전(0x%1)").arg(version, 4, 16, QLatin1Char('0'))));
+    if (!m_records.u16(&substream) || substream != GlobalsSubstream)
+        return damaged();
 
-    quint32 sector = readU32(bytes, 48);
-    for (qsizetype hops = 0; sector != EndOfChain; ++hops) {
-        const qsizetype at = sectorAt(sector);
-        if (at < 0 || hops > sectorCount)
-            return false;
-        for (qsizetype entry = at; entry + EntrySize <= std::min(at + sectorSize, bytes.size()); entry += EntrySize) {
-            if (readU16(bytes, entry + NameFieldSize) > NameFieldSize)
+    while (m_records.next()) {
+        switch (m_records.type()) {
+        case RecFilePass:
+            return fail(SpreadsheetReader::passwordError(m_path));
+        case RecDateMode: {
+            quint16 date1904 = 0;
+            if (!m_records.u16(&date1904))
+                return damaged();
+            m_builder.setDate1904(date1904 == 1);
+            break;
+        }
+        case RecFormat: {
+            quint16 index = 0;
+            QString code;
+            if (!m_records.u16(&index) || !readString(false, &code))
+                return damaged();
+            m_formats.insert(index, SheetNumberFormat::ofCode(code));
+            break;
+        }
+        case RecXf: {
+            quint16 font = 0;
+            quint16 format = 0;
+            if (!m_records.u16(&font) || !m_records.u16(&format))
+                return damaged();
+            m_xfFormats.append(format);
+            break;
+        }
+        case RecBoundSheet: {
+            quint32 offset = 0;
+            quint8 state = 0;
+            quint8 kind = 0;
+            if (!m_records.u32(&offset) || !m_records.u8(&state) || !m_records.u8(&kind))
+                return damaged();
+            if (kind == 0 && *sheetOffset < 0) // the first worksheet (not a chart, macro or module sheet)
+                *sheetOffset = offset;
+            break;
+        }
+        case RecSst:
+            if (!readSharedStrings())
                 return false;
+            break;
+        case RecEof:
+            if (*sheetOffset < 0)
+                return fail(QStringLiteral("'%1' 파일에 워크시트가 없습니다.").arg(QDir::toNativeSeparators(m_path)));
+            return true;
+        default:
+            break;
         }
-        sector = next(sector);
+    }
+    return damaged(); // the globals never ended
+}
+
+// SST: the count of references and of strings, then the strings, going on in CONTINUE records.
+bool WorkbookReading::readSharedStrings()
+{
+    quint32 references = 0;
+    quint32 count = 0;
+    if (!m_records.u32(&references) || !m_records.u32(&count))
+        return damaged();
+    if (count > quint32(SpreadsheetReader::MaxSharedStrings))
+        return fail(SpreadsheetReader::tooManyStringsError(m_path));
+    m_sharedStrings.reserve(qsizetype(std::min<quint32>(count, 65536))); // the count is only claimed
+    qint64 bytes = 0;
+    for (quint32 i = 0; i < count; ++i) {
+        QString text;
+        if (!readString(false, &text))
+            return false;
+        bytes += text.size() * qint64(sizeof(QChar));
+        if (bytes > SpreadsheetReader::MaxSharedStringBytes)
+            return fail(SpreadsheetReader::tooManyStringsError(m_path));
+        m_sharedStrings.append(text);
     }
     return true;
 }
 
-QString passwordProtected(const QString &shown)
+// An XLUnicodeString (16-bit length) or ShortXLUnicodeString (8-bit length): flags, the counts of
+// rich-text runs and phonetic data where flagged, the characters, then the runs and phonetic data,
+// which are formatting and reading aids, not text.
+bool WorkbookReading::readString(bool shortLength, QString *text)
 {
-    return QStringLiteral("'%1' 파일은 암호로 보호되어 있어 읽을 수 없습니다. 엑셀에서 암호를 해제하고 저장한 뒤 "
-                          "다시 읽어 주십시오.")
-        .arg(shown);
-}
-
-// Why freexl_open() failed, in words for the user; empty for a damaged file.
-QString openFailure(const QString &path, int code)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    if (holdsEncryptedPackage(path))
-        return passwordProtected(shown);
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("'%1' 파일을 열 수 없습니다.").arg(shown);
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("'%1' 파일을 읽을 메모리가 부족합니다.").arg(shown);
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("'%1' 파일은 엑셀 97-2003 통합 문서(.xls)가 아닙니다.").arg(shown);
-    case FREEXL_UNSUPPORTED_CHARSET:
-    case FREEXL_INVALID_CHARACTER:
-        return QStringLiteral("'%1' 파일의 글자 코드를 읽을 수 없습니다.").arg(shown);
-    default:
-        return QString();
+    quint16 length = 0;
+    quint8 flags = 0;
+    quint16 runs = 0;
+    quint32 phonetic = 0;
+    if (shortLength) {
+        quint8 shortValue = 0;
+        if (!m_records.u8(&shortValue))
+            return damaged();
+        length = shortValue;
+    } else if (!m_records.u16(&length)) {
+        return damaged();
     }
-}
-
-} // namespace
-
-namespace {
-
-// Where freexl's reading goes: cells, progress and the one error that ends it.
-struct SheetSink
-{
-    std::function<void(int row, int column, const QString &text)> cell;
-    std::function<void(int row, int total)> progress;
-    std::function<void(const QString &error)> error;
-};
-
-// Reads the first sheet through freexl; false after sink.error.
-bool readThroughFreexl(const QString &path, const SheetSink &sink)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    const void *handle = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
-    // freexl allocates its handle even when the open fails, and wants it closed in every case.
-    const auto closeHandle = qScopeGuard([&handle] {
-        if (handle)
-            freexl_close(handle);
-    });
-    const auto fail = [&sink](const QString &error) {
-        sink.error(error);
-        return false;
-    };
-    if (opened != FREEXL_OK) {
-        const QString why = openFailure(path, opened);
-        return fail(why.isEmpty() ? SpreadsheetReader::damagedError(path) : why);
-    }
-    // An encrypted workbook (FILEPASS record) opens "successfully" with no handle.
-    if (!handle)
-        return fail(passwordProtected(shown));
-
-    unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        return fail(passwordProtected(shown));
-    unsigned int sheetCount = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK || sheetCount == 0
-        || freexl_select_active_worksheet(handle, 0) != FREEXL_OK)
-        return fail(QStringLiteral("'%1' 파일에 워크시트가 없습니다.").arg(shown));
-
-    // Despite freexl's documentation these are counts, not last indexes.
-    unsigned int rowCount = 0;
-    unsigned short columnCount = 0;
-    if (freexl_worksheet_dimensions(handle, &rowCount, &columnCount) != FREEXL_OK)
-        return fail(SpreadsheetReader::damagedError(path));
-
-    const int total = int(rowCount);
-    for (unsigned int row = 0; row < rowCount; ++row) {
-        if (row % SpreadsheetReader::ProgressRowStep == 0)
-            sink.progress(int(row), total);
-        for (unsigned short column = 0; column < columnCount; ++column) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle, row, column, &cell) != FREEXL_OK)
-                return fail(SpreadsheetReader::damagedError(path));
-            QString text;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = SpreadsheetNumberText(cell.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = QString::fromUtf8(cell.value.text_value);
-                break;
-            default:
-                break;
-            }
-            if (!text.isEmpty())
-                sink.cell(int(row), column, text);
-        }
-    }
-    sink.progress(total, total);
+    if (!m_records.u8(&flags) || ((flags & HasRichRuns) && !m_records.u16(&runs))
+        || ((flags & HasPhoneticData) && !m_records.u32(&phonetic)))
+        return damaged();
+    if (length > SpreadsheetReader::MaxTextLength)
+        return fail(SpreadsheetReader::textTooLongError(m_path));
+    if (!m_records.characters(length, flags & WideCharacters, text) || !m_records.skip(qint64(runs) * 4)
+        || !m_records.skip(phonetic))
+        return damaged();
     return true;
 }
 
-// Messages from the reading process: a kind byte, then 32-bit numbers and UTF-8 text.
-enum class Message : char { Cell = 'C', Progress = 'P', Error = 'E', Done = 'D' };
-
-bool writeAll(int fd, const QByteArray &bytes)
+bool WorkbookReading::readCellAt(CellAt *cell)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
+    if (!m_records.u16(&cell->row) || !m_records.u16(&cell->column) || !m_records.u16(&cell->xf)
+        || cell->column >= SheetColumnLimit)
+        return damaged();
+    rowReached(cell->row);
+    return true;
+}
+
+void WorkbookReading::rowReached(int row)
+{
+    if (m_progress && row / SpreadsheetReader::ProgressRowStep > m_progressStep) {
+        m_progressStep = row / SpreadsheetReader::ProgressRowStep;
+        m_progress(row, qMax(m_rowCount, row));
+    }
+}
+
+bool WorkbookReading::putNumber(const CellAt &cell, double value)
+{
+    SheetNumberFormat::Kind kind = SheetNumberFormat::Kind::Number;
+    if (cell.xf < m_xfFormats.size()) {
+        const quint16 format = m_xfFormats.at(cell.xf);
+        kind = m_formats.value(format, SheetNumberFormat::ofBuiltIn(format));
+    }
+    return m_builder.setNumber(cell.row, cell.column, value, kind) || fail(m_builder.error());
+}
+
+bool WorkbookReading::putText(const CellAt &cell, const QString &text)
+{
+    return m_builder.setText(cell.row, cell.column, text) || fail(m_builder.error());
+}
+
+// FORMULA: the cell, the value last calculated (a number, or a marker 0xFFFF in its top bytes with
+// the kind in its first byte: a text in the STRING record that follows, a boolean, an error, an
+// empty text), then the formula itself, which is not needed.
+bool WorkbookReading::readFormula(const CellAt &cell, std::optional<CellAt> *pendingString)
+{
+    char value[8];
+    if (!m_records.bytes(value, sizeof value))
+        return damaged();
+    if (quint8(value[6]) != 0xFF || quint8(value[7]) != 0xFF) {
+        const quint64 bits = qFromLittleEndian<quint64>(value);
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof number);
+        return putNumber(cell, number);
+    }
+    switch (quint8(value[0])) {
+    case 0: *pendingString = cell; return true;
+    case 1: return putText(cell, value[2] ? QStringLiteral("1") : QStringLiteral("0"));
+    case 2: return putText(cell, errorText(quint8(value[2])));
+    default: return true; // an empty text
+    }
+}
+
+bool WorkbookReading::readMergedCells()
+{
+    quint16 count = 0;
+    if (!m_records.u16(&count))
+        return damaged();
+    for (quint16 i = 0; i < count; ++i) {
+        quint16 firstRow = 0;
+        quint16 lastRow = 0;
+        quint16 firstColumn = 0;
+        quint16 lastColumn = 0;
+        if (!m_records.u16(&firstRow) || !m_records.u16(&lastRow) || !m_records.u16(&firstColumn)
+            || !m_records.u16(&lastColumn) || lastColumn >= SheetColumnLimit)
+            return damaged();
+        if (!m_builder.addMerge(firstRow, lastRow, firstColumn, lastColumn))
+            return fail(m_builder.error());
+    }
+    return true;
+}
+
+bool WorkbookReading::readSheet(qint64 offset)
+{
+    quint16 version = 0;
+    quint16 substream = 0;
+    if (!m_records.seek(offset) || !m_records.next() || m_records.type() != RecBof || !m_records.u16(&version)
+        || !m_records.u16(&substream) || version != Version || substream != WorksheetSubstream)
+        return damaged();
+
+    std::optional<CellAt> pendingString; // a formula whose text follows in a STRING record
+    int nested = 0;                      // inside an embedded chart's own BOF ... EOF
+    while (m_records.next()) {
+        const quint16 type = m_records.type();
+        if (nested > 0) {
+            nested += type == RecBof ? 1 : type == RecEof ? -1 : 0;
             continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-QByteArray message(Message kind, std::initializer_list<qint32> numbers, const QString &text = QString())
-{
-    QByteArray bytes(1, char(kind));
-    const QByteArray utf8 = text.toUtf8();
-    const auto append = [&bytes](qint32 value) { bytes.append(reinterpret_cast<const char *>(&value), sizeof value); };
-    for (qint32 number : numbers)
-        append(number);
-    if (kind == Message::Cell || kind == Message::Error) {
-        append(qint32(utf8.size()));
-        bytes.append(utf8);
-    }
-    return bytes;
-}
-
-// Reads the pipe in large blocks: messages are small, one system call each would dominate.
-class PipeReader
-{
-public:
-    explicit PipeReader(int fd) : m_fd(fd) {}
-
-    // Exactly `size` bytes; false at the pipe's end.
-    bool read(char *into, size_t size)
-    {
-        while (size > 0) {
-            if (m_at == m_buffer.size() && !refill())
-                return false;
-            const size_t part = std::min(size, size_t(m_buffer.size() - m_at));
-            memcpy(into, m_buffer.constData() + m_at, part);
-            m_at += qsizetype(part);
-            into += part;
-            size -= part;
         }
-        return true;
-    }
-    bool number(qint32 *value) { return read(reinterpret_cast<char *>(value), sizeof *value); }
-
-private:
-    bool refill()
-    {
-        m_buffer.resize(64 * 1024);
-        m_at = 0;
-        for (;;) {
-            const ssize_t n = ::read(m_fd, m_buffer.data(), size_t(m_buffer.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
-            m_buffer.resize(n > 0 ? n : 0);
-            return n > 0;
+        CellAt cell;
+        bool ok = true;
+        switch (type) {
+        case RecBof:
+            nested = 1;
+            break;
+        case RecEof: {
+            if (!m_builder.finish())
+                return fail(m_builder.error());
+            const int last = qMax(m_rowCount, int(m_sheet.rows.size()));
+            if (m_progress)
+                m_progress(last, last);
+            return true;
         }
-    }
-
-    int m_fd;
-    QByteArray m_buffer;
-    qsizetype m_at = 0;
-};
-
-} // namespace
-
-// freexl has read past its buffers on damaged workbooks, so it runs in a child process of its own:
-// a crash there makes the file "damaged" instead of ending the program. The child sends the cells
-// through a pipe and ends without running any of this program's exit code.
-bool XlsReader::readFirstSheet(const QString &path, SheetRows &rows, const Progress &progress)
-{
-    rows.clear();
-    if (!directoryIsSound(path))
-        return fail(SpreadsheetReader::damagedError(path));
-
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return fail(SpreadsheetReader::damagedError(path));
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        return fail(QStringLiteral("'%1' 파일을 읽을 프로세스를 만들 수 없습니다.").arg(QDir::toNativeSeparators(path)));
-    }
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        const int out = pipeEnds[1];
-        // Messages go out in blocks (one write per cell would cost a system call each); a progress
-        // message goes at once so the bar moves.
-        QByteArray pending;
-        bool sent = true;
-        const auto send = [&](const QByteArray &bytes, bool now) {
-            pending += bytes;
-            if (now || pending.size() >= 64 * 1024) {
-                sent = sent && writeAll(out, pending);
-                pending.clear();
+        case RecDimensions: {
+            quint32 firstRow = 0;
+            quint32 endRow = 0;
+            quint16 firstColumn = 0;
+            quint16 endColumn = 0;
+            if (!m_records.u32(&firstRow) || !m_records.u32(&endRow) || !m_records.u16(&firstColumn)
+                || !m_records.u16(&endColumn) || endRow > SheetRowLimit || endColumn > SheetColumnLimit
+                || firstRow > endRow || firstColumn > endColumn)
+                return damaged();
+            m_rowCount = int(endRow);
+            if (m_progress)
+                m_progress(0, m_rowCount);
+            break;
+        }
+        case RecLabelSst: {
+            quint32 index = 0;
+            ok = readCellAt(&cell) && (m_records.u32(&index) || damaged());
+            if (ok && index >= quint32(m_sharedStrings.size()))
+                return damaged();
+            ok = ok && (m_builder.setText(cell.row, cell.column, m_sharedStrings.at(index), true) || fail(m_builder.error()));
+            break;
+        }
+        case RecLabel:
+        case RecRString: {
+            QString text;
+            ok = readCellAt(&cell) && readString(false, &text) && putText(cell, text);
+            break;
+        }
+        case RecNumber: {
+            double value = 0;
+            ok = readCellAt(&cell) && (m_records.f64(&value) || damaged()) && putNumber(cell, value);
+            break;
+        }
+        case RecRk: {
+            quint32 rk = 0;
+            ok = readCellAt(&cell) && (m_records.u32(&rk) || damaged()) && putNumber(cell, rkValue(rk));
+            break;
+        }
+        case RecMulRk: {
+            // Row, first column, (XF, RK) for each cell, last column.
+            constexpr qsizetype Fixed = 6;
+            constexpr qsizetype PerCell = 6;
+            const qsizetype cells = (m_records.size() - Fixed) / PerCell;
+            if (m_records.size() < Fixed + PerCell || (m_records.size() - Fixed) % PerCell != 0
+                || !m_records.u16(&cell.row) || !m_records.u16(&cell.column))
+                return damaged();
+            rowReached(cell.row);
+            const quint16 first = cell.column;
+            for (qsizetype i = 0; ok && i < cells; ++i) {
+                quint32 rk = 0;
+                cell.column = quint16(first + i);
+                ok = (m_records.u16(&cell.xf) && m_records.u32(&rk)) || damaged();
+                ok = ok && putNumber(cell, rkValue(rk));
             }
-        };
-        SheetSink sink;
-        sink.cell = [&](int row, int column, const QString &text) { send(message(Message::Cell, {row, column}, text), false); };
-        sink.progress = [&](int row, int total) { send(message(Message::Progress, {row, total}), true); };
-        sink.error = [&](const QString &error) { send(message(Message::Error, {}, error), true); };
-        if (readThroughFreexl(path, sink))
-            send(message(Message::Done, {}), true);
-        ::_exit(sent ? 0 : 1);
-    }
-
-    ::close(pipeEnds[1]);
-    const int in = pipeEnds[0];
-    PipeReader pipe(in);
-    bool finished = false;
-    QString error;
-    for (char kind = 0; !finished && error.isEmpty() && pipe.read(&kind, 1);) {
-        qint32 first = 0;
-        qint32 second = 0;
-        qint32 length = 0;
-        QByteArray text;
-        const auto readText = [&] {
-            if (!pipe.number(&length) || length < 0)
-                return false;
-            text.resize(length);
-            return pipe.read(text.data(), size_t(length));
-        };
-        switch (Message(kind)) {
-        case Message::Cell:
-            if (!pipe.number(&first) || !pipe.number(&second) || !readText() || first < 0 || second < 0)
-                error = SpreadsheetReader::damagedError(path);
-            else
-                setCell(rows, first, second, QString::fromUtf8(text));
+            quint16 last = 0;
+            if (ok && (!m_records.u16(&last) || last != first + cells - 1 || last >= SheetColumnLimit))
+                return damaged();
             break;
-        case Message::Progress:
-            if (!pipe.number(&first) || !pipe.number(&second))
-                error = SpreadsheetReader::damagedError(path);
-            else if (progress)
-                progress(first, second);
+        }
+        case RecBoolErr: {
+            quint8 value = 0;
+            quint8 isError = 0;
+            ok = readCellAt(&cell) && ((m_records.u8(&value) && m_records.u8(&isError)) || damaged())
+                && putText(cell, isError ? errorText(value) : value ? QStringLiteral("1") : QStringLiteral("0"));
             break;
-        case Message::Error:
-            error = readText() ? QString::fromUtf8(text) : SpreadsheetReader::damagedError(path);
+        }
+        case RecFormula:
+            ok = readCellAt(&cell) && readFormula(cell, &pendingString);
+            if (ok && pendingString && (pendingString->row != cell.row || pendingString->column != cell.column))
+                pendingString.reset();
+            continue; // keeps a pending text for the STRING record
+        case RecString:
+            if (pendingString) {
+                QString text;
+                ok = readString(false, &text) && putText(*pendingString, text);
+                pendingString.reset();
+            }
+            continue;
+        case RecBlank:
+            ok = readCellAt(&cell);
             break;
-        case Message::Done:
-            finished = true;
+        case RecMergedCells:
+            ok = readMergedCells();
             break;
         default:
-            error = SpreadsheetReader::damagedError(path);
-            break;
+            continue; // formatting, shared formulas and the like may stand between FORMULA and STRING
         }
+        if (!ok)
+            return false;
+        pendingString.reset();
     }
-    ::close(in);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!error.isEmpty() || !finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        rows.clear();
-        return fail(error.isEmpty() ? SpreadsheetReader::damagedError(path) : error);
-    }
-    return true;
+    return damaged(); // the sheet never ended
+}
+
+} // namespace
+
+bool XlsReader::readFirstSheet(const QString &path, Sheet &sheet, const Progress &progress)
+{
+    sheet = Sheet();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("'%1' 파일을 열 수 없습니다.").arg(QDir::toNativeSeparators(path)));
+    CompoundFileReader compound(file);
+    if (!compound.open())
+        return fail(damagedError(path));
+    // An encrypted .xlsx is a compound file too, with its package in this stream.
+    if (compound.hasStream(QStringLiteral("EncryptedPackage")))
+        return fail(passwordError(path));
+    const QString streamName = compound.hasStream(QStringLiteral("Workbook")) ? QStringLiteral("Workbook")
+                               : compound.hasStream(QStringLiteral("Book"))   ? QStringLiteral("Book")
+                                                                              : QString();
+    if (streamName.isEmpty())
+        return fail(QStringLiteral("'%1' 파일은 엑셀 97-2003 통합 문서(.xls)가 아닙니다.").arg(QDir::toNativeSeparators(path)));
+    const std::unique_ptr<QIODevice> stream = compound.openStream(streamName, MaxUncompressedBytes);
+    if (!stream)
+        return fail(compound.error() == CompoundFileReader::Error::TooLarge ? tooLargeError(path) : damagedError(path));
+
+    WorkbookReading reading(*stream, path, sheet, progress);
+    if (reading.read())
+        return true;
+    sheet = Sheet();
+    return fail(reading.error());
 }

@@ -2,10 +2,12 @@
 
 #include "SpreadsheetReader.h"
 
-// Excel 97-2003 workbooks (.xls, BIFF8 in an OLE2 compound file), read through freexl. Date and time
-// cells come as freexl writes them ("2024-03-04", "2024-03-04 12:30:00", "12:30:00").
+// Excel 97-2003 workbooks (.xls): BIFF8 records in the "Workbook" stream of an OLE2 compound file.
+// Reads the first worksheet named by the workbook's BOUNDSHEET records, with the shared strings,
+// the number formats and the date system of the workbook. An encrypted workbook (FILEPASS) is
+// refused with the password message, an older BIFF version with a message naming it.
 class XlsReader : public SpreadsheetReader
 {
 public:
-    bool readFirstSheet(const QString &path, SheetRows &rows, const Progress &progress = {}) override;
+    bool readFirstSheet(const QString &path, Sheet &sheet, const Progress &progress = {}) override;
 };

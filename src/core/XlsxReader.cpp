@@ -1,8 +1,12 @@
 #include "XlsxReader.h"
 
+#include "BoundedXmlReader.h"
+#include "SheetBuilder.h"
+#include "SheetNumberFormat.h"
+
 #include <QDir>
+#include <QHash>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -74,57 +78,9 @@ QString decodeEscapes(const QString &text)
     return decoded;
 }
 
-// The text of a <t> element. Without xml:space="preserve" spaces at either end are layout, not text.
-QString elementText(QXmlStreamReader &xml)
+bool isTrue(QStringView value)
 {
-    const bool preserve = xml.attributes().value(XmlNamespace, QLatin1String("space")) == QLatin1String("preserve");
-    QString text = xml.readElementText();
-    if (!preserve) {
-        qsizetype begin = 0;
-        qsizetype end = text.size();
-        while (begin < end && isXmlSpace(text[begin]))
-            ++begin;
-        while (end > begin && isXmlSpace(text[end - 1]))
-            --end;
-        text = text.mid(begin, end - begin);
-    }
-    return decodeEscapes(text);
-}
-
-// The text of a shared string <si> or an inline string <is>: plain <t>, or rich-text runs <r><t>
-// joined; phonetic runs <rPh> are reading aids, not text.
-QString richText(QXmlStreamReader &xml)
-{
-    QString text;
-    while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("t")) {
-            text += elementText(xml);
-        } else if (xml.name() == QLatin1String("r")) {
-            while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("t"))
-                    text += elementText(xml);
-                else
-                    xml.skipCurrentElement();
-            }
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    return text;
-}
-
-// Reads on to the next start element at any depth; false at the end of the part and when reading
-// stops, also when the zip entry breaks off mid-part: the reader then only ever answers Invalid
-// without reaching its end, so a loop on atEnd() would never finish.
-bool nextStartElement(QXmlStreamReader &xml)
-{
-    for (;;) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement)
-            return true;
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument || xml.atEnd())
-            return false;
-    }
+    return value == QLatin1String("1") || value == QLatin1String("true");
 }
 
 enum class Reference { Valid, Malformed, BeyondLimits };
@@ -168,14 +124,13 @@ int lastRowOf(QStringView ref)
     return parseReference(colon < 0 ? ref : ref.mid(colon + 1), &row, &column) == Reference::Valid ? row : 0;
 }
 
-// One reading of one file: the package, the shared strings and the first error met.
+// One reading of one file: the package, the workbook's formats and strings, the first error met.
 class XlsxFile
 {
 public:
-    XlsxFile(const QString &path, SheetRows &rows, const SpreadsheetReader::Progress &progress,
-             const QString &damaged)
-        : m_zip(path), m_shown(QDir::toNativeSeparators(path)), m_rows(rows), m_progress(progress),
-          m_damaged(damaged)
+    XlsxFile(const QString &path, Sheet &sheet, const SpreadsheetReader::Progress &progress)
+        : m_zip(path), m_path(path), m_shown(QDir::toNativeSeparators(path)), m_builder(sheet, path),
+          m_progress(progress)
     {
     }
 
@@ -183,7 +138,7 @@ public:
     QString error() const { return m_error; }
 
 private:
-    using PartReader = bool (XlsxFile::*)(QXmlStreamReader &);
+    using PartReader = bool (XlsxFile::*)(BoundedXmlReader &);
 
     bool has(const QString &part) { return m_zip.setCurrentFile(part, QuaZip::csInsensitive); }
     bool readPart(const QString &part, PartReader reader);
@@ -194,32 +149,42 @@ private:
             m_error = error;
         return false;
     }
+    bool damaged() { return fail(SpreadsheetReader::damagedError(m_path)); }
 
-    bool readRelationshipsXml(QXmlStreamReader &xml);
-    bool readWorkbookXml(QXmlStreamReader &xml);
-    bool readSharedStringsXml(QXmlStreamReader &xml);
-    bool readSheetXml(QXmlStreamReader &xml);
-    bool readSheetData(QXmlStreamReader &xml, int rowCount);
-    bool readCell(QXmlStreamReader &xml, int row, int column);
+    bool readRelationshipsXml(BoundedXmlReader &xml);
+    bool readWorkbookXml(BoundedXmlReader &xml);
+    bool readStylesXml(BoundedXmlReader &xml);
+    bool readSharedStringsXml(BoundedXmlReader &xml);
+    bool readSheetXml(BoundedXmlReader &xml);
+    bool readSheetData(BoundedXmlReader &xml, int rowCount);
+    bool readCell(BoundedXmlReader &xml, int row, int column);
+    bool readMerge(QStringView range);
+    bool richText(BoundedXmlReader &xml, QString *text);
+    bool elementText(BoundedXmlReader &xml, QString *text);
     bool refuseReference(QStringView reference, Reference why);
+    SheetNumberFormat::Kind formatOf(QStringView style) const;
 
     QuaZip m_zip;
+    const QString m_path;
     const QString m_shown;
-    SheetRows &m_rows;
+    SheetBuilder m_builder;
     const SpreadsheetReader::Progress &m_progress;
-    const QString m_damaged;
     QString m_error;
+    qint64 m_budget = SpreadsheetReader::MaxUncompressedBytes; // unpacked bytes left for all parts
 
     QList<Relationship> *m_relationships = nullptr;
     QString m_firstSheetId;
     bool m_sawSheet = false;
+    QHash<quint16, SheetNumberFormat::Kind> m_numberFormats; // the workbook's own, by id
+    QList<SheetNumberFormat::Kind> m_cellFormats;            // by cell style (xf) index
     QStringList m_sharedStrings;
+    qint64 m_sharedStringBytes = 0;
 };
 
 bool XlsxFile::read()
 {
     if (!m_zip.open(QuaZip::mdUnzip))
-        return fail(m_damaged);
+        return damaged();
 
     // The package's own relationships name the workbook part; xl/workbook.xml is where every
     // spreadsheet program puts it.
@@ -246,49 +211,72 @@ bool XlsxFile::read()
 
     QString sheet;
     QString sharedStrings;
+    QString styles;
     if (hasRelationships) {
         for (const Relationship &relationship : std::as_const(workbookRelationships)) {
             if (relationship.id == m_firstSheetId)
                 sheet = relationship.target;
             else if (relationship.type.endsWith(QLatin1String("/sharedStrings")) && sharedStrings.isEmpty())
                 sharedStrings = relationship.target;
+            else if (relationship.type.endsWith(QLatin1String("/styles")) && styles.isEmpty())
+                styles = relationship.target;
         }
     } else {
         sheet = folderOf(workbook) + QStringLiteral("worksheets/sheet1.xml");
         sharedStrings = folderOf(workbook) + QStringLiteral("sharedStrings.xml");
+        styles = folderOf(workbook) + QStringLiteral("styles.xml");
     }
     if (sheet.isEmpty() || !has(sheet))
         return fail(QStringLiteral("'%1' 파일에서 첫 번째 워크시트(%2)를 찾을 수 없습니다.")
                         .arg(m_shown, sheet.isEmpty() ? m_firstSheetId : sheet));
-    if (!sharedStrings.isEmpty() && has(sharedStrings)
-        && !readPart(sharedStrings, &XlsxFile::readSharedStringsXml))
+    if (!styles.isEmpty() && has(styles) && !readPart(styles, &XlsxFile::readStylesXml))
+        return false;
+    if (!sharedStrings.isEmpty() && has(sharedStrings) && !readPart(sharedStrings, &XlsxFile::readSharedStringsXml))
         return false;
     return readPart(sheet, &XlsxFile::readSheetXml);
 }
 
-// Streams one part through reader, turning zip and XML faults into the file's error.
+// Streams one part through reader, turning zip faults, XML faults and bounds into the file's error.
 bool XlsxFile::readPart(const QString &part, PartReader reader)
 {
     if (!has(part))
-        return fail(m_damaged);
+        return damaged();
+    // The size the zip states is all the unzipping gives; a part that states more than is left of
+    // the budget is refused before a byte is unpacked.
+    QuaZipFileInfo64 info;
+    if (!m_zip.getCurrentFileInfo(&info))
+        return damaged();
+    if (qint64(info.uncompressedSize) > m_budget || info.uncompressedSize > quint64(SpreadsheetReader::MaxUncompressedBytes))
+        return fail(SpreadsheetReader::tooLargeError(m_path));
     QuaZipFile file(&m_zip);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(m_damaged);
-    QXmlStreamReader xml(&file);
+        return damaged();
+    BoundedXmlReader xml(file, m_budget);
     const bool done = (this->*reader)(xml);
     if (file.getZipError() != UNZ_OK)
-        return fail(m_damaged);
-    if (xml.hasError()) {
+        return damaged();
+    switch (xml.error()) {
+    case BoundedXmlReader::Error::None:
+        break;
+    case BoundedXmlReader::Error::Xml:
         return fail(QStringLiteral("'%1' 파일의 %2 내용이 올바른 XML이 아닙니다(%3번째 줄).")
                         .arg(m_shown, part)
                         .arg(xml.lineNumber()));
+    case BoundedXmlReader::Error::Device:
+        return damaged();
+    case BoundedXmlReader::Error::TooLarge:
+        return fail(SpreadsheetReader::tooLargeError(m_path));
+    case BoundedXmlReader::Error::TooDeep:
+        return fail(SpreadsheetReader::tooDeepError(m_path));
+    case BoundedXmlReader::Error::TooLong:
+        return fail(SpreadsheetReader::textTooLongError(m_path));
     }
     if (!done)
         return false;
     // Only a part read to its end is checked against its checksum.
     file.close();
     if (file.getZipError() != UNZ_OK)
-        return fail(m_damaged);
+        return damaged();
     return true;
 }
 
@@ -306,9 +294,9 @@ bool XlsxFile::readRelationships(const QString &part, QList<Relationship> *relat
     return read;
 }
 
-bool XlsxFile::readRelationshipsXml(QXmlStreamReader &xml)
+bool XlsxFile::readRelationshipsXml(BoundedXmlReader &xml)
 {
-    while (nextStartElement(xml)) {
+    while (xml.nextStartElement()) {
         if (xml.name() != QLatin1String("Relationship"))
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
@@ -321,49 +309,166 @@ bool XlsxFile::readRelationshipsXml(QXmlStreamReader &xml)
     return true;
 }
 
-// Only the first <sheet> counts; the rest of the workbook is not needed.
-bool XlsxFile::readWorkbookXml(QXmlStreamReader &xml)
+// The date system (<workbookPr date1904>) and the first <sheet>; the rest is not needed.
+bool XlsxFile::readWorkbookXml(BoundedXmlReader &xml)
 {
-    while (nextStartElement(xml)) {
-        if (xml.name() != QLatin1String("sheet"))
-            continue;
-        m_sawSheet = true;
-        // r:id, in the transitional or the strict relationships namespace.
-        for (const QXmlStreamAttribute &attribute : xml.attributes()) {
-            if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
-                m_firstSheetId = attribute.value().toString();
+    while (xml.nextStartElement()) {
+        if (xml.name() == QLatin1String("workbookPr")) {
+            m_builder.setDate1904(isTrue(xml.attributes().value(QLatin1String("date1904"))));
+        } else if (xml.name() == QLatin1String("sheet")) {
+            m_sawSheet = true;
+            // r:id, in the transitional or the strict relationships namespace.
+            for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+                if (attribute.name() == QLatin1String("id") && !attribute.namespaceUri().isEmpty())
+                    m_firstSheetId = attribute.value().toString();
+            }
+            return true;
         }
-        return true;
     }
     return true;
 }
 
-bool XlsxFile::readSharedStringsXml(QXmlStreamReader &xml)
+// The workbook's own number formats (<numFmts>) and the format of each cell style (<cellXfs>).
+bool XlsxFile::readStylesXml(BoundedXmlReader &xml)
 {
-    if (!xml.readNextStartElement())
+    if (!xml.nextStartElement())
         return true;
     while (xml.readNextStartElement()) {
-        if (xml.name() == QLatin1String("si"))
-            m_sharedStrings.append(richText(xml));
-        else
+        if (xml.name() == QLatin1String("numFmts")) {
+            while (xml.readNextStartElement()) {
+                bool ok = false;
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const ushort id = attributes.value(QLatin1String("numFmtId")).toUShort(&ok);
+                if (xml.name() == QLatin1String("numFmt") && ok)
+                    m_numberFormats.insert(id, SheetNumberFormat::ofCode(attributes.value(QLatin1String("formatCode"))));
+                xml.skipCurrentElement();
+            }
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("xf")) {
+                    bool ok = false;
+                    const ushort id = xml.attributes().value(QLatin1String("numFmtId")).toUShort(&ok);
+                    m_cellFormats.append(!ok ? SheetNumberFormat::Kind::Number
+                                             : m_numberFormats.value(id, SheetNumberFormat::ofBuiltIn(id)));
+                }
+                xml.skipCurrentElement();
+            }
+        } else {
             xml.skipCurrentElement();
+        }
     }
     return true;
 }
 
-bool XlsxFile::readSheetXml(QXmlStreamReader &xml)
+SheetNumberFormat::Kind XlsxFile::formatOf(QStringView style) const
+{
+    bool ok = false;
+    const qsizetype index = style.toLongLong(&ok);
+    return ok && index >= 0 && index < m_cellFormats.size() ? m_cellFormats.at(index) : SheetNumberFormat::Kind::Number;
+}
+
+bool XlsxFile::readSharedStringsXml(BoundedXmlReader &xml)
+{
+    if (!xml.nextStartElement())
+        return true;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != QLatin1String("si")) {
+            if (!xml.skipCurrentElement())
+                return false;
+            continue;
+        }
+        if (m_sharedStrings.size() >= SpreadsheetReader::MaxSharedStrings)
+            return fail(SpreadsheetReader::tooManyStringsError(m_path));
+        QString text;
+        if (!richText(xml, &text))
+            return false;
+        m_sharedStringBytes += text.size() * qint64(sizeof(QChar));
+        if (m_sharedStringBytes > SpreadsheetReader::MaxSharedStringBytes)
+            return fail(SpreadsheetReader::tooManyStringsError(m_path));
+        m_sharedStrings.append(text);
+    }
+    return true;
+}
+
+// The text of a <t> element. Without xml:space="preserve" spaces at either end are layout, not text.
+bool XlsxFile::elementText(BoundedXmlReader &xml, QString *text)
+{
+    const bool preserve = xml.attributes().value(XmlNamespace, QLatin1String("space")) == QLatin1String("preserve");
+    QString read = xml.readElementText();
+    if (xml.error() != BoundedXmlReader::Error::None)
+        return false;
+    if (!preserve) {
+        qsizetype begin = 0;
+        qsizetype end = read.size();
+        while (begin < end && isXmlSpace(read[begin]))
+            ++begin;
+        while (end > begin && isXmlSpace(read[end - 1]))
+            --end;
+        read = read.mid(begin, end - begin);
+    }
+    *text += decodeEscapes(read);
+    if (text->size() > SpreadsheetReader::MaxTextLength)
+        return fail(SpreadsheetReader::textTooLongError(m_path));
+    return true;
+}
+
+// The text of a shared string <si> or an inline string <is>: plain <t>, or rich-text runs <r><t>
+// joined; phonetic runs <rPh> are reading aids, not text.
+bool XlsxFile::richText(BoundedXmlReader &xml, QString *text)
+{
+    while (xml.readNextStartElement()) {
+        bool read = true;
+        if (xml.name() == QLatin1String("t")) {
+            read = elementText(xml, text);
+        } else if (xml.name() == QLatin1String("r")) {
+            while (read && xml.readNextStartElement())
+                read = xml.name() == QLatin1String("t") ? elementText(xml, text) : xml.skipCurrentElement();
+        } else {
+            read = xml.skipCurrentElement();
+        }
+        if (!read)
+            return false;
+    }
+    return xml.error() == BoundedXmlReader::Error::None;
+}
+
+bool XlsxFile::readSheetXml(BoundedXmlReader &xml)
 {
     int rowCount = 0;
-    while (nextStartElement(xml)) {
-        if (xml.name() == QLatin1String("dimension"))
+    while (xml.nextStartElement()) {
+        if (xml.name() == QLatin1String("dimension")) {
             rowCount = lastRowOf(xml.attributes().value(QLatin1String("ref")));
-        else if (xml.name() == QLatin1String("sheetData"))
-            return readSheetData(xml, rowCount); // what follows is page layout
+        } else if (xml.name() == QLatin1String("sheetData")) {
+            if (!readSheetData(xml, rowCount))
+                return false;
+        } else if (xml.name() == QLatin1String("mergeCell")) {
+            if (!readMerge(xml.attributes().value(QLatin1String("ref"))))
+                return false;
+        }
     }
-    return true;
+    if (xml.error() != BoundedXmlReader::Error::None)
+        return false;
+    return m_builder.finish() || fail(m_builder.error());
 }
 
-bool XlsxFile::readSheetData(QXmlStreamReader &xml, int rowCount)
+bool XlsxFile::readMerge(QStringView range)
+{
+    const qsizetype colon = range.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return true; // one cell merges with nothing
+    int firstRow = 0;
+    int firstColumn = 0;
+    int lastRow = 0;
+    int lastColumn = 0;
+    Reference why = parseReference(range.left(colon), &firstRow, &firstColumn);
+    if (why == Reference::Valid)
+        why = parseReference(range.mid(colon + 1), &lastRow, &lastColumn);
+    if (why != Reference::Valid)
+        return refuseReference(range, why);
+    return m_builder.addMerge(firstRow - 1, lastRow - 1, firstColumn - 1, lastColumn - 1) || fail(m_builder.error());
+}
+
+bool XlsxFile::readSheetData(BoundedXmlReader &xml, int rowCount)
 {
     if (m_progress)
         m_progress(0, rowCount);
@@ -371,7 +476,8 @@ bool XlsxFile::readSheetData(QXmlStreamReader &xml, int rowCount)
     int rowsRead = 0;
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("row")) {
-            xml.skipCurrentElement();
+            if (!xml.skipCurrentElement())
+                return false;
             continue;
         }
         const QXmlStreamAttributes rowAttributes = xml.attributes();
@@ -397,7 +503,8 @@ bool XlsxFile::readSheetData(QXmlStreamReader &xml, int rowCount)
         int column = 0;
         while (xml.readNextStartElement()) {
             if (xml.name() != QLatin1String("c")) {
-                xml.skipCurrentElement();
+                if (!xml.skipCurrentElement())
+                    return false;
                 continue;
             }
             const QXmlStreamAttributes cellAttributes = xml.attributes();
@@ -411,10 +518,15 @@ bool XlsxFile::readSheetData(QXmlStreamReader &xml, int rowCount)
                 if (parsed != Reference::Valid)
                     return refuseReference(reference, parsed);
             }
-            if (!readCell(xml, cellRow, column))
+            // A cell past the kept columns is not looked at, only passed.
+            if (column > SpreadsheetReader::MaxColumns ? !xml.skipCurrentElement() : !readCell(xml, cellRow, column))
                 return false;
         }
+        if (xml.error() != BoundedXmlReader::Error::None)
+            return false;
     }
+    if (xml.error() != BoundedXmlReader::Error::None)
+        return false;
     const int last = qMax(rowCount, row);
     if (m_progress)
         m_progress(last, last);
@@ -422,9 +534,10 @@ bool XlsxFile::readSheetData(QXmlStreamReader &xml, int rowCount)
 }
 
 // Reads the <c> element the reader stands on and puts its value at row, column (1-based).
-bool XlsxFile::readCell(QXmlStreamReader &xml, int row, int column)
+bool XlsxFile::readCell(BoundedXmlReader &xml, int row, int column)
 {
-    const QString type = xml.attributes().value(QLatin1String("t")).toString();
+    const QXmlStreamAttributes attributes = xml.attributes();
+    const QStringView type = attributes.value(QLatin1String("t"));
     QString value; // <v>: the value, or for a formula the value last calculated
     QString inlineText;
     bool hasInline = false;
@@ -432,41 +545,42 @@ bool XlsxFile::readCell(QXmlStreamReader &xml, int row, int column)
         if (xml.name() == QLatin1String("v")) {
             value = xml.readElementText();
         } else if (xml.name() == QLatin1String("is")) {
-            inlineText = richText(xml);
+            if (!richText(xml, &inlineText))
+                return false;
             hasInline = true;
-        } else {
-            xml.skipCurrentElement(); // <f>, <extLst>
+        } else if (!xml.skipCurrentElement()) { // <f>, <extLst>
+            return false;
         }
     }
-    if (xml.hasError())
-        return true; // reported by readPart()
+    if (xml.error() != BoundedXmlReader::Error::None)
+        return false;
 
-    QString text;
+    const int r = row - 1;
+    const int c = column - 1;
+    bool put = true;
     if (type == QLatin1String("inlineStr")) {
-        text = hasInline ? inlineText : value;
+        put = m_builder.setText(r, c, hasInline ? inlineText : value);
     } else if (value.isEmpty()) {
         return true;
     } else if (type == QLatin1String("s")) {
         bool ok = false;
         const int index = value.trimmed().toInt(&ok);
         if (!ok || index < 0 || index >= m_sharedStrings.size())
-            return fail(m_damaged);
-        text = m_sharedStrings.at(index);
+            return damaged();
+        put = m_builder.setText(r, c, m_sharedStrings.at(index), true);
     } else if (type == QLatin1String("b")) {
-        const QString flag = value.trimmed();
-        text = flag == QLatin1String("1") || flag == QLatin1String("true") ? QStringLiteral("1") : QStringLiteral("0");
+        put = m_builder.setText(r, c, isTrue(value.trimmed()) ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (type == QLatin1String("str")) {
-        text = decodeEscapes(value);
+        put = m_builder.setText(r, c, decodeEscapes(value));
     } else if (type.isEmpty() || type == QLatin1String("n")) {
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
-        text = ok ? SpreadsheetNumberText(number) : value;
+        put = ok ? m_builder.setNumber(r, c, number, formatOf(attributes.value(QLatin1String("s"))))
+                 : m_builder.setText(r, c, value);
     } else {
-        text = value; // "e" errors as Excel shows them, "d" ISO dates
+        put = m_builder.setText(r, c, value); // "e" errors as Excel shows them, "d" ISO dates
     }
-    if (!text.isEmpty())
-        SpreadsheetReader::setCell(m_rows, row - 1, column - 1, text);
-    return true;
+    return put || fail(m_builder.error());
 }
 
 bool XlsxFile::refuseReference(QStringView reference, Reference why)
@@ -479,9 +593,11 @@ bool XlsxFile::refuseReference(QStringView reference, Reference why)
 
 } // namespace
 
-bool XlsxReader::readFirstSheet(const QString &path, SheetRows &rows, const Progress &progress)
+bool XlsxReader::readFirstSheet(const QString &path, Sheet &sheet, const Progress &progress)
 {
-    rows.clear();
-    XlsxFile file(path, rows, progress, damagedError(path));
-    return file.read() || fail(file.error());
+    XlsxFile file(path, sheet, progress);
+    if (file.read())
+        return true;
+    sheet = Sheet();
+    return fail(file.error());
 }

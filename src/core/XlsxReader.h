@@ -3,10 +3,10 @@
 #include "SpreadsheetReader.h"
 
 // Office Open XML workbooks (.xlsx): the zip is opened with QuaZip and each part is streamed through
-// QXmlStreamReader, so a big sheet is never held as a whole. Date cells come as Excel stores them,
-// as serial day numbers.
+// a bounded XML reader, so a big sheet is never held as a whole. The workbook gives the first sheet
+// and the date system, the styles the number formats that make a number a date.
 class XlsxReader : public SpreadsheetReader
 {
 public:
-    bool readFirstSheet(const QString &path, SheetRows &rows, const Progress &progress = {}) override;
+    bool readFirstSheet(const QString &path, Sheet &sheet, const Progress &progress = {}) override;
 };

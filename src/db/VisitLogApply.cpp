@@ -60,10 +60,29 @@ VisitLogApply::RunResult VisitLogApply::run(const QList<VisitLogLine> &lines,
                                             const std::function<void(int, const LineResult &)> &onLine,
                                             const std::function<void(int, int)> &progress)
 {
-    RunResult run;
     const int maximum = int(lines.size()) - 1;
-    for (int index = 0; index <= maximum; ++index) {
-        const VisitLogLine &logLine = lines[index];
+    int index = 0;
+    return run(
+        [&](VisitLogLine *line) {
+            if (index > maximum)
+                return false;
+            *line = lines.at(index++);
+            return true;
+        },
+        [&](int at, const VisitLogLine &, const LineResult &line) {
+            if (onLine)
+                onLine(at, line);
+            if (progress)
+                progress(at, maximum);
+        });
+}
+
+VisitLogApply::RunResult VisitLogApply::run(const LineSource &next,
+                                            const std::function<void(int, const VisitLogLine &, const LineResult &)> &onLine)
+{
+    RunResult run;
+    VisitLogLine logLine;
+    for (int index = 0; next(&logLine); ++index) {
         QDate date;
         QTime time;
         if (!VisitLog::parseMoment(logLine, &date, &time, &run.message)) {
@@ -74,9 +93,7 @@ VisitLogApply::RunResult VisitLogApply::run(const QList<VisitLogLine> &lines,
         const LineResult line = applyLine(logLine.cardNo, date, time);
         ++run.counts[size_t(line.verdict)];
         if (onLine)
-            onLine(index, line);
-        if (progress)
-            progress(index, maximum);
+            onLine(index, logLine, line);
         if (line.lostConnection) {
             run.outcome = Outcome::LostConnection;
             run.stoppedAt = index;

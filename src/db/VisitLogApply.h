@@ -63,6 +63,12 @@ public:
     RunResult run(const QList<VisitLogLine> &lines, const std::function<void(int, const LineResult &)> &onLine,
                   const std::function<void(int, int)> &progress = {});
 
+    // The same for lines read one by one as they are applied (a log file that is never held
+    // whole): `next` gives the next line, false when there is none.
+    using LineSource = std::function<bool(VisitLogLine *line)>;
+    RunResult run(const LineSource &next,
+                  const std::function<void(int, const VisitLogLine &, const LineResult &)> &onLine);
+
 private:
     MealCheckEngine m_engine;
     MealWindows m_windows;

@@ -146,7 +146,8 @@ private slots:
         QCOMPARE(window.ProgressBar->value(), window.ProgressBar->maximum());
         const QList<QVariantList> expected{{"1000000777", "20301", "이영미", 0}, // ordered by STDNO
                                            {"D-CARD", "30209", "정수아", 1},
-                                           {"C-NEW-N2", "n77", "박민수", 0},
+                                           {"C-NEW-N", "N77", "박민수", 0},
+                                           {"C-NEW-N2", "N78", "박민수", 0},
                                            {"C-NEW-A", "s12", "김철수", 0}};
         QList<QVariantList> stored;
         for (const QVariantList &row : students(m_db))
@@ -174,6 +175,20 @@ private slots:
                                + ": 시트 5행 (일련번호 4): 카드번호 'D-CARD'은(는) 이미 다른 학생이 쓰고 있습니다: 학번 30209, 이름 정수아",
                            "오류: 데이터 입력중에 오류가발생하였습니다."};
         QTest::newRow("headings only") << "roster-headings-only.xlsx" << QPoint(-1, -1) << QString() << QStringList();
+        QTest::newRow("a student number made equal to another's")
+            << "roster.xlsx" << QPoint(2, 3) << "n77"
+            << QStringList{"데이터 검증 오류: 일련번호 : 4라인 학번 'n77'이(가) 일련번호 3라인의 학번과 같습니다. "
+                           "학번은 학생마다 달라야 합니다."};
+        QTest::newRow("a name cleared") << "roster.xls" << QPoint(3, 0) << ""
+                                        << QStringList{"데이터 검증 오류: 일련번호 : 1라인 성명이 비어 있습니다."};
+        QTest::newRow("a card number that lost its digits")
+            << "roster-long-card.xls" << QPoint(-1, -1) << QString()
+            << QStringList{"데이터 검증 오류: 일련번호 : 1라인 카드번호 '12345678901234567000'은(는) 숫자로 저장되어 "
+                           "자릿수가 바뀌었을 수 있습니다. 카드번호 열은 텍스트 형식으로 저장해 주십시오."};
+        QTest::newRow("a card number in scientific notation")
+            << "roster-long-card.xlsx" << QPoint(1, 0) << "C-1"
+            << QStringList{"데이터 검증 오류: 일련번호 : 2라인 카드번호 '3.000000015E+09'은(는) 숫자로 저장되어 "
+                           "자릿수가 바뀌었을 수 있습니다. 카드번호 열은 텍스트 형식으로 저장해 주십시오."};
     }
 
     void aBadCellOrADatabaseErrorChangesNothing()
@@ -197,6 +212,46 @@ private slots:
         QCOMPARE(students(m_db), before);
         if (messages.contains(QStringLiteral("오류: 데이터 입력중에 오류가발생하였습니다.")))
             QCOMPARE(window.ProgressBar->value(), 0); // rolled back: nothing of the sheet was applied
+    }
+
+    void anOfficeRosterIsStoredAsItShows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Excel 97-2003") << "roster-office.xls";
+        QTest::newRow("Office Open XML") << "roster-office.xlsx";
+    }
+
+    // Formula results, TRUE, the merged 학년 and text card numbers reach the database; the empty
+    // middle row and the template's numbered rows are skipped.
+    void anOfficeRosterIsStoredAsItShows()
+    {
+        QFETCH(QString, file);
+        TFrmLoadCustList window(*m_dm);
+        QVERIFY(window.readFile(fixture(file)));
+        window.btnSaveClick();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        const QString everyDay = QStringLiteral("월화수목금토일");
+        const QList<QVariantList> expected{
+            {"10101", "0012345", "김철수", "1", "2", 3, 1, "월화수목금", 1, everyDay, 0, everyDay, "인문", 0},
+            {"10102", "0012346", "이영희", "1", "2", 4, 0, everyDay, 1, "월수금", 1, everyDay, "이과", 0},
+            {"10103", "A00077", "박민수", "2", "1", 5, 1, everyDay, 1, everyDay, 1, everyDay, "이과", 0}};
+        QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, MONYN, MONYOIL,"
+                                                 " LUNYN, LUNYOIL, DINYN, DINYOIL, MAJOR, DORMANCY FROM TB_CUSTOMER"
+                                                 " WHERE DORMANCY = 0 ORDER BY STDNO")),
+                 expected);
+    }
+
+    // A number cell whose digits were lost counts no more once the operator types the cell anew.
+    void aCorrectedCellIsTakenAsTyped()
+    {
+        TFrmLoadCustList window(*m_dm);
+        QVERIFY(window.readFile(fixture(QStringLiteral("roster-long-card.xls"))));
+        window.sheet()->setData(window.sheet()->index(0, 1), QStringLiteral("12345678901234567890"));
+        window.sheet()->setData(window.sheet()->index(1, 1), QStringLiteral("3000000015"));
+        window.btnSaveClick();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT CARDNO FROM TB_CUSTOMER WHERE DORMANCY = 0 ORDER BY STDNO")),
+                 (QList<QVariantList>{{"12345678901234567890"}, {"3000000015"}}));
     }
 
     void anUnreadableFileKeepsApplyOff_data()
@@ -283,7 +338,7 @@ private slots:
         for (const Student &student : admin.shownStudents())
             shown << student.STDNO;
         shown.sort();
-        QCOMPARE(shown, (QStringList{"20301", "n77", "s12"}));
+        QCOMPARE(shown, (QStringList{"20301", "N77", "N78", "s12"}));
     }
 };
 

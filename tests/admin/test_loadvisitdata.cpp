@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 namespace {
@@ -182,9 +184,10 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(magic.size()), magic);
         file.close();
-        SheetRows rows;
+        Sheet sheet;
         QString error;
-        QVERIFY2(SpreadsheetReader::readFile(path, rows, &error), qPrintable(error));
+        QVERIFY2(SpreadsheetReader::readFile(path, sheet, &error), qPrintable(error));
+        const SheetRows &rows = sheet.rows;
         QCOMPARE(rows.size(), 5);
         QCOMPARE(rows[0], (QStringList{"2026-12-14", "07:30:05", "00375860", "정상 저장"}));
         QCOMPARE(rows[3], (QStringList{"2026-12-14", "12:10:00", "99999999", "미등록 카드번호"}));
@@ -231,6 +234,22 @@ private slots:
         QVERIFY2(m_messages[0].contains(QStringLiteral("missing.log' 파일을 열 수 없습니다.")), qPrintable(m_messages[0]));
         QCOMPARE(window.AdvStringGrid->rowCount(), 1);
         QVERIFY(window.btnApply->isEnabled());
+
+        // A FIFO is refused without waiting for a writer; a line past 4 KB is named.
+        const QString fifo = m_files.filePath(QStringLiteral("pipe.log"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        m_chosen = fifo;
+        window.btnOpen->click();
+        m_chosen = writeFile(m_files, QStringLiteral("long.log"),
+                             "2026-12-14 , 12:00:00 , 00375860\n2026-12-14 , 12:00:01 , " + QByteArray(4100, '0') + "\n");
+        window.btnOpen->click();
+        QCOMPARE(m_messages.size(), 3);
+        QVERIFY2(m_messages[1].endsWith(QStringLiteral("pipe.log'은(는) 일반 파일이 아닙니다. 로그 파일을 골라 주십시오.")),
+                 qPrintable(m_messages[1]));
+        QVERIFY2(m_messages[2].endsWith(QStringLiteral("long.log' 파일의 2번째 줄이 너무 깁니다. 한 줄은 4KB까지 읽을 수 있습니다.")),
+                 qPrintable(m_messages[2]));
+        QCOMPARE(window.AdvStringGrid->rowCount(), 1);
+        QFile::remove(fifo);
     }
 
     // The meal times are read when the window is created; without a row no line is in a meal period.

@@ -758,6 +758,15 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("파일을 열 수 없습니다")), qPrintable(run.err));
 
+        // A line past 4 KB anywhere in the file stops the command before a meal is recorded.
+        const QList<QVariantList> meals = SelectRows(db, everyMealRow);
+        writeFile(log, "2026-12-15 , 12:00:00 , LOG00001\n2026-12-15 , 12:01:00 , " + QByteArray(5000, '1') + "\n");
+        run = brivoctl(dbArgs({"apply-log", log}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(QStringLiteral("2번째 줄이 너무 깁니다")), qPrintable(run.err));
+        QCOMPARE(SelectRows(db, everyMealRow), meals);
+
         ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SALES WHERE SCUSTIDNO = 9200"));
         ExecuteStatement(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO = 9200"));
         ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
@@ -998,7 +1007,7 @@ private slots:
         const auto fixture = [](const char *name) {
             return QDir(qEnvironmentVariable("ZB_FIXTURES")).filePath(QString::fromLatin1(name));
         };
-        const QString counts = QStringLiteral("rows\t4\tupdated\t0\tadded\t3\tdormant\t%1\n").arg(before.size());
+        const QString counts = QStringLiteral("rows\t4\tupdated\t0\tadded\t4\tdormant\t%1\n").arg(before.size());
 
         // Nothing of these changes the roster.
         Run run = brivoctl(dbArgs({"import-roster", fixture("roster.xls"), "--dry-run"}));
@@ -1010,6 +1019,11 @@ private slots:
         run = brivoctl(dbArgs({"import-roster", fixture("not-a-spreadsheet.xlsx")}));
         QCOMPARE(run.exitCode, 1);
         QVERIFY(!run.err.isEmpty());
+        // The window's validation text, word for word.
+        run = brivoctl(dbArgs({"import-roster", fixture("roster-long-card.xlsx")}));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QStringLiteral("brivoctl: 일련번호 : 1라인 카드번호 '12345678901234600000'은(는) 숫자로 저장되어 "
+                                         "자릿수가 바뀌었을 수 있습니다. 카드번호 열은 텍스트 형식으로 저장해 주십시오.\n"));
         QCOMPARE(SelectRows(db, everyStudent), before);
 
         // A card number a dormant student holds: told in Korean with the sheet row and the holder, the

@@ -1,6 +1,10 @@
+#include "Biff8RecordReader.h"
+#include "Biff8Records.h"
 #include "Biff8Writer.h"
+#include "CompoundFileReader.h"
 #include "ExcelValues.h"
 #include "ReportExporter.h"
+#include "XlsReader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,7 +15,6 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-#include <freexl.h>
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -253,65 +256,61 @@ Grid rtfCells(const QByteArray &rtf)
     return rows;
 }
 
-// The first sheet of an .xls file through freexl, cell by cell as "kind:value".
+// The first sheet of an .xls file as our reader shows it; from the workbook's own records also the
+// first sheet's name and the number of distinct strings stored.
 Grid readXls(const QString &path, QString *sheetName = nullptr, unsigned *stringCount = nullptr)
 {
-    const void *handle = nullptr;
-    Grid rows;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
-        freexl_close(handle);
-        qWarning("freexl cannot open the file");
-        return rows;
+    XlsReader reader;
+    Sheet sheet;
+    if (!reader.readFirstSheet(path, sheet)) {
+        qWarning() << reader.errorString();
+        return {};
     }
-    const char *name = nullptr;
-    if (sheetName && freexl_get_worksheet_name(handle, 0, &name) == FREEXL_OK)
-        *sheetName = QString::fromUtf8(name);
-    if (stringCount)
-        freexl_get_info(handle, FREEXL_BIFF_STRING_COUNT, stringCount);
-    unsigned int rowCount = 0;
-    unsigned short columnCount = 0;
-    if (freexl_select_active_worksheet(handle, 0) != FREEXL_OK
-        || freexl_worksheet_dimensions(handle, &rowCount, &columnCount) != FREEXL_OK) {
-        freexl_close(handle);
-        qWarning("freexl cannot read the sheet");
-        return rows;
+    QFile file(path);
+    CompoundFileReader compound(file);
+    const std::unique_ptr<QIODevice> stream =
+        file.open(QIODevice::ReadOnly) && compound.open() ? compound.openStream(QStringLiteral("Workbook"), 1 << 30) : nullptr;
+    if (!stream) {
+        qWarning("no workbook stream");
+        return {};
     }
-    for (unsigned int r = 0; r < rowCount; ++r) {
-        QStringList row;
-        for (unsigned short c = 0; c < columnCount; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK) {
-                row << QStringLiteral("error");
-                continue;
-            }
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                row << QStringLiteral("number:%1").arg(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                row << QStringLiteral("number:%1").arg(QString::number(value.value.double_value, 'g', 17));
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-                row << QStringLiteral("text:") + QString::fromUtf8(value.value.text_value);
-                break;
-            case FREEXL_CELL_DATE:
-                row << QStringLiteral("date:") + QString::fromUtf8(value.value.text_value);
-                break;
-            case FREEXL_CELL_TIME:
-                row << QStringLiteral("time:") + QString::fromUtf8(value.value.text_value);
-                break;
-            case FREEXL_CELL_DATETIME:
-                row << QStringLiteral("datetime:") + QString::fromUtf8(value.value.text_value);
-                break;
-            default:
-                row << QStringLiteral("null");
-            }
+    Biff8RecordReader records(*stream);
+    while (records.next() && records.type() != Biff8::RecEof) {
+        quint32 offset = 0;
+        quint8 state = 0;
+        quint8 kind = 0;
+        quint8 length = 0;
+        quint8 flags = 0;
+        quint32 references = 0;
+        if (records.type() == Biff8::RecBoundSheet && sheetName && records.u32(&offset) && records.u8(&state)
+            && records.u8(&kind) && records.u8(&length) && records.u8(&flags))
+            records.characters(length, flags & 1, sheetName);
+        if (records.type() == Biff8::RecSst && stringCount && records.u32(&references))
+            records.u32(stringCount);
+    }
+    return sheet.rows;
+}
+
+// A grid of "kind:value" cells as the reader shows it: the values, a time of day on Excel's first
+// day (1899-12-30), empty cells at a row's end and empty rows at the end left out.
+Grid shownByReader(const Grid &cells)
+{
+    Grid shown;
+    for (const QStringList &row : cells) {
+        QStringList texts;
+        for (const QString &cell : row) {
+            const QString value = cell.section(u':', 1);
+            texts << (cell == QLatin1String("null")       ? QString()
+                      : cell.startsWith(QLatin1String("time:")) ? QStringLiteral("1899-12-30 ") + value
+                                                             : value);
         }
-        rows << row;
+        while (!texts.isEmpty() && texts.last().isEmpty())
+            texts.removeLast();
+        shown << texts;
     }
-    freexl_close(handle);
-    return rows;
+    while (!shown.isEmpty() && shown.last().isEmpty())
+        shown.removeLast();
+    return shown;
 }
 
 // What an .xlsx cell looks like besides its value.
@@ -602,7 +601,7 @@ void TestReportExport::xls()
     const QString path = m_dir.filePath(QStringLiteral("sample.xls"));
     QVERIFY(saveBytes(path, exported(Format::Xls, sampleTable())));
     QString sheetName;
-    QCOMPARE(readXls(path, &sheetName), sampleCells());
+    QCOMPARE(readXls(path, &sheetName), shownByReader(sampleCells()));
     QCOMPARE(sheetName, QStringLiteral("기간 식수 현황"));
 }
 
@@ -664,7 +663,7 @@ void TestReportExport::headerOnly()
         QCOMPARE(rtfCells(bytes), Grid{captions});
         break;
     case Format::Xls:
-        QCOMPARE(readXls(path), Grid{sampleCells().first()});
+        QCOMPARE(readXls(path), shownByReader(Grid{sampleCells().first()}));
         break;
     case Format::Xlsx:
         QCOMPARE(readXlsx(path).cells, Grid{sampleCells().first()});
@@ -789,8 +788,7 @@ void TestReportExport::stringTableBoundaries_data()
 
     // room: bytes left in the first record after the first string. Less than a string's
     // three-byte head and first character moves the next string to a new record; more splits
-    // its characters, and the next record starts with a flags byte. (freexl reads a string
-    // continued into one more record, not into several: the texts here stay within that.)
+    // its characters, and the next record starts with a flags byte.
     for (int room = 0; room <= 6; ++room) {
         QTest::addRow("room %d, next Korean", room) << room << true;
         QTest::addRow("room %d, next Latin", room) << room << false;
@@ -824,7 +822,7 @@ void TestReportExport::stringTableBoundaries()
 
     unsigned strings = 0;
     const Grid expected = {{"text:" + first}, {"text:" + next}, {"text:" + last}, {"text:" + first}};
-    QCOMPARE(readXls(path, nullptr, &strings), expected);
+    QCOMPARE(readXls(path, nullptr, &strings), shownByReader(expected));
     QCOMPARE(strings, 3u);
 }
 
@@ -859,9 +857,10 @@ void TestReportExport::bigStringTable()
     QVERIFY(saveBytes(path, exported(Format::Xls, table)));
     unsigned strings = 0;
     const Grid cells = readXls(path, nullptr, &strings);
-    QCOMPARE(cells.size(), expected.size());
+    const Grid shown = shownByReader(expected);
+    QCOMPARE(cells.size(), shown.size());
     for (int row = 0; row < cells.size(); ++row)
-        QCOMPARE(cells.at(row), expected.at(row));
+        QCOMPARE(cells.at(row), shown.at(row));
     QCOMPARE(strings, unsigned(expected.size() - 1 + 2)); // every text and the two captions
 }
 
@@ -906,7 +905,7 @@ void TestReportExport::fullSheet()
     for (int row : {0, 1, 4095, 40000, Biff8Writer::MaxRows - 1}) {
         QStringList expected;
         for (int column = 0; column < Columns; ++column)
-            expected << QStringLiteral("number:%1").arg(row * 100 + column);
+            expected << QString::number(row * 100 + column);
         QCOMPARE(cells.at(row), expected);
     }
 }

@@ -76,7 +76,7 @@ private slots:
     {
         const SheetRows rows{{"7", "  C-1 \t", " s12 ", " 김 철수 ", " 1", "2 ", "3", "1.0", "", "2", " 월수금 ", "-",
                               "월화수목금토일", " 인문 ", "ignored", "ignored too"},
-                             {"8", "C-2", "S13"}}; // missing columns read as empty
+                             {"8", "C-2", "S13", "이"}}; // missing columns read as empty
         const RosterStaging::Result result = RosterStaging::stage(rows);
         QVERIFY(!result.failure);
         QCOMPARE(result.rows.size(), 2);
@@ -98,7 +98,8 @@ private slots:
         QCOMPARE(a.DINYOIL, QStringLiteral("월화수목금토일"));
         const StagedStudent &b = result.rows.at(1);
         QCOMPARE(b.Num, 2);
-        QCOMPARE(b.CUSTNAME, QString());
+        QCOMPARE(b.CUSTNAME, QStringLiteral("이"));
+        QCOMPARE(b.MAJOR, QString());
         QCOMPARE(b.CLASSNO, 0);
         QCOMPARE(b.MONYN, qint16(0));
 
@@ -151,6 +152,36 @@ private slots:
         QTest::newRow("serial not a number")
             << SheetRows{good, {"일곱", "C-7", "B7", "나", "", "", "3반"}} << true
             << QStringLiteral("Cell does not contain integer value") << 1;
+        QTest::newRow("empty card number")
+            << SheetRows{good, {"2", " ", "S2", "나"}} << false << QStringLiteral("일련번호 : 2라인 카드번호가 비어 있습니다.") << 1;
+        QTest::newRow("empty student number")
+            << SheetRows{{"3", "C-3", "", "다", "1"}} << false << QStringLiteral("일련번호 : 3라인 학번이 비어 있습니다.") << 0;
+        QTest::newRow("name of blanks only")
+            << SheetRows{{"4", "C-4", "S4", "  \t"}} << false << QStringLiteral("일련번호 : 4라인 성명이 비어 있습니다.") << 0;
+        QTest::newRow("card number in scientific notation")
+            << SheetRows{good, {"5", "3.000000015E+09", "S5", "마"}} << false
+            << QStringLiteral("일련번호 : 5라인 카드번호 '3.000000015E+09'은(는) 숫자로 저장되어 자릿수가 바뀌었을 수 있습니다. "
+                              "카드번호 열은 텍스트 형식으로 저장해 주십시오.")
+            << 1;
+        QTest::newRow("student number in scientific notation, lower case")
+            << SheetRows{{"6", "C-6", " 2.0201e+4 ", "바"}} << false
+            << QStringLiteral("일련번호 : 6라인 학번 '2.0201e+4'은(는) 숫자로 저장되어 자릿수가 바뀌었을 수 있습니다. "
+                              "학번 열은 텍스트 형식으로 저장해 주십시오.")
+            << 0;
+        QTest::newRow("student number twice, letter case ignored")
+            << SheetRows{good, {"8", "C-8", "ab1", "사"}, {}, {"9", "C-9", "AB1", "아"}} << false
+            << QStringLiteral("일련번호 : 9라인 학번 'AB1'이(가) 일련번호 8라인의 학번과 같습니다. 학번은 학생마다 달라야 합니다.")
+            << 2;
+        QTest::newRow("card number twice, letter case ignored")
+            << SheetRows{{"10", "c-x1", "S10", "자"}, {"11", "C-X1", "S11", "차"}} << false
+            << QStringLiteral("일련번호 : 11라인 카드번호 'C-X1'이(가) 일련번호 10라인의 카드번호와 같습니다. "
+                              "카드번호는 학생마다 달라야 합니다.")
+            << 1;
+        QTest::newRow("student numbers equal once cut to 14 characters")
+            << SheetRows{{"12", "C-12", "123456789012345", "카"}, {"13", "C-13", "123456789012346", "타"}} << false
+            << QStringLiteral("일련번호 : 13라인 학번 '12345678901234'이(가) 일련번호 12라인의 학번과 같습니다. "
+                              "학번은 학생마다 달라야 합니다.")
+            << 1;
     }
 
     void theFirstBadRowStopsStaging()
@@ -165,7 +196,47 @@ private slots:
         QCOMPARE(result.failure->serialCell, serialCell);
         QCOMPARE(result.failure->text, text);
         QCOMPARE(result.rows.size(), staged);
-        QCOMPARE(progress.size(), staged);
+        // Rows before the bad one are reported, the bad one is not.
+        QVERIFY(progress.size() >= staged && !progress.contains(int(rows.size())));
+    }
+
+    // A card or student number kept as a number of more than 15 digits is refused, whatever its text.
+    void numbersThatLostDigits()
+    {
+        const SheetRows rows{{"1", "12345678901234567000", "S1", "가"}, {"2", "C-2", "10203", "나"}};
+        const RosterStaging::Result card = RosterStaging::stage(Sheet(rows, {{0, 1}}));
+        QVERIFY(card.failure);
+        QCOMPARE(card.failure->text,
+                 QStringLiteral("일련번호 : 1라인 카드번호 '12345678901234567000'은(는) 숫자로 저장되어 자릿수가 바뀌었을 수 "
+                                "있습니다. 카드번호 열은 텍스트 형식으로 저장해 주십시오."));
+        const RosterStaging::Result student = RosterStaging::stage(Sheet(rows, {{1, 2}}));
+        QVERIFY(student.failure);
+        QVERIFY(student.failure->text.startsWith(QStringLiteral("일련번호 : 2라인 학번 '10203'")));
+        // Another column's long number is no matter, nor is a hexadecimal card with an E in it.
+        QVERIFY(!RosterStaging::stage(Sheet(rows, {{0, 13}, {1, 0}})).failure);
+        QVERIFY(!RosterStaging::stage(SheetRows{{"3", "0012E456", "S3", "다"}}).failure);
+    }
+
+    // Empty rows and rows holding only their serial number are skipped wherever they stand, also
+    // when they hold something in a column the import does not use.
+    void emptyAndNumberedRowsAreSkipped()
+    {
+        const SheetRows rows{{},
+                             {"1", "C-1", "S1", "가"},
+                             {"", "", " ", "\t"},
+                             {"2"},
+                             {"3", "C-3", "S3", "다"},
+                             {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "비고만"},
+                             {"합계"},
+                             {"4"}};
+        QList<int> progress;
+        const RosterStaging::Result result = RosterStaging::stage(rows, [&](int row) { progress << row; });
+        QVERIFY(!result.failure);
+        QCOMPARE(result.rows.size(), 2);
+        QCOMPARE(result.rows.at(0).serial, 1);
+        QCOMPARE(result.rows.at(1).serial, 3);
+        QCOMPARE(result.rows.at(1).Num, 2);
+        QCOMPARE(progress, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     }
 };
 

@@ -2,11 +2,15 @@
 // the date and time of a line and the messages that name it; the verdict texts.
 #include "MealRules.h"
 #include "VisitLog.h"
+#include "VisitLogReader.h"
 #include "VisitLogResults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using Lines = QList<VisitLogLine>;
 Q_DECLARE_METATYPE(VisitLogLine)
@@ -77,12 +81,101 @@ private slots:
         QString error;
         QVERIFY(VisitLog::readFile(path, lines, &error));
         QCOMPARE(lines, Lines{line(1, "2015-11-06", "12:30:05", "00375860")});
+    }
 
-        const QString missing = folder.filePath(QStringLiteral("none.log"));
-        QVERIFY(!VisitLog::readFile(missing, lines, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("'%1' 파일을 열 수 없습니다.").arg(missing)), qPrintable(error));
-        QVERIFY(!VisitLog::readFile(folder.path(), lines, &error));
-        QVERIFY2(error.contains(QStringLiteral("파일을")), qPrintable(error));
+    // Only a regular file within the bounds is read; anything else is refused at once, naming the
+    // file, and the lines read before stay as they were.
+    void readFileBounds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error"); // "%1": the path; empty: read
+
+        QTest::newRow("missing") << "none.log" << "'%1' 파일을 열 수 없습니다. 파일이 없습니다.";
+        QTest::newRow("a folder") << "folder" << "'%1'은(는) 일반 파일이 아닙니다. 로그 파일을 골라 주십시오.";
+        QTest::newRow("a FIFO, never waited on") << "fifo" << "'%1'은(는) 일반 파일이 아닙니다. 로그 파일을 골라 주십시오.";
+        QTest::newRow("64 MB") << "64mb.log" << "";
+        QTest::newRow("past 64 MB") << "80mb.log" << "'%1' 파일이 너무 큽니다. 로그 파일은 64MB까지 읽을 수 있습니다.";
+        QTest::newRow("a line of 4 KB") << "4kb-line.log" << "";
+        QTest::newRow("a line past 4 KB") << "long-line.log" << "'%1' 파일의 3번째 줄이 너무 깁니다. 한 줄은 4KB까지 읽을 수 있습니다.";
+        QTest::newRow("junk without line ends") << "junk.log" << "'%1' 파일의 1번째 줄이 너무 깁니다. 한 줄은 4KB까지 읽을 수 있습니다.";
+        QTest::newRow("100,000 lines") << "100000.log" << "";
+        QTest::newRow("100,001 lines")
+            << "100001.log" << "'%1' 파일은 100,001줄입니다. 한 번에 100,000줄까지 불러올 수 있으니 파일을 나누어 적용해 주십시오.";
+    }
+
+    void readFileBounds()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        const QByteArray cardLine = "2015-11-06 , 12:30:05 , 00375860\n";
+        QFile file(path);
+        if (name == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (name == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (name != QLatin1String("none.log")) {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (name == QLatin1String("64mb.log")) {
+                // Lines padded with blanks to 4,000 bytes, the last one shorter: 64 MB exactly.
+                const QByteArray padded = cardLine.chopped(1) + QByteArray(4000 - cardLine.size(), ' ') + "\n";
+                const qint64 size = qint64(64) << 20;
+                QVERIFY(file.write(padded.repeated(int(size / padded.size()))) > 0);
+                QVERIFY(file.write(cardLine.chopped(1) + QByteArray(int(size % padded.size()) - cardLine.size(), ' ') + "\n") > 0);
+                QCOMPARE(file.size(), size);
+            } else if (name == QLatin1String("80mb.log")) {
+                QVERIFY(file.write(cardLine));
+                QVERIFY(file.resize(qint64(80) << 20)); // the rest a hole of zeros
+            } else if (name == QLatin1String("4kb-line.log")) {
+                file.write(cardLine + "2015-11-06 , 12:30:05 , " + QByteArray(4096 - 24, '7') + "\r\n");
+            } else if (name == QLatin1String("long-line.log")) {
+                file.write(cardLine + cardLine + "2015-11-06 , 12:30:05 , " + QByteArray(4096 - 23, '7') + "\r\n" + cardLine);
+            } else if (name == QLatin1String("junk.log")) {
+                file.write(QByteArray(20 << 20, 'x'));
+            } else {
+                file.write(cardLine.repeated(name.startsWith(QLatin1String("100000.")) ? 100000 : 100001));
+            }
+            file.close();
+        }
+
+        Lines lines{line(1, "earlier", "", "")};
+        QString message;
+        const bool read = VisitLog::readFile(path, lines, &message);
+        QCOMPARE(message, error.isEmpty() ? QString() : error.arg(path));
+        QCOMPARE(read, error.isEmpty());
+        if (!read)
+            QCOMPARE(lines, Lines{line(1, "earlier", "", "")});
+        else
+            QVERIFY(!lines.isEmpty() && lines.first().date == QLatin1String("2015-11-06"));
+    }
+
+    // A log read line by line holds one line at a time: the lines come as parse() gives them, and
+    // a too long line stops the reading where it stands.
+    void readerGoesLineByLine()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("stream.log"));
+        QByteArray content = "\xEF\xBB\xBF";
+        for (int i = 0; i < 30000; ++i)
+            content += QByteArray::number(i % 3 == 0 ? 20151106 : 20151107) + " , 12:30:05 , " + QByteArray::number(i)
+                       + (i % 2 ? "\r\n" : "\n");
+        content += "2015-11-06 , 12:30:05 , " + QByteArray(5000, '9') + "\n2015-11-06 , 12:30:05 , 1\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        VisitLogReader reader;
+        QVERIFY(reader.open(path));
+        Lines lines;
+        VisitLogLine read;
+        while (reader.next(&read))
+            lines << read;
+        QVERIFY(reader.failed());
+        QCOMPARE(reader.errorString(), QStringLiteral("'%1' 파일의 30001번째 줄이 너무 깁니다. 한 줄은 4KB까지 읽을 수 있습니다.").arg(path));
+        QCOMPARE(lines, VisitLog::parse(content).mid(0, 30000));
     }
 
     void parseMoment_data()

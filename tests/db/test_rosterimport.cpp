@@ -128,9 +128,9 @@ private slots:
             << SheetRows{row("1", "C-X", "S12", "김철수"), row("2", "C-Y", "N1", "새학생"),
                          row("3", "D-CARD", "N2", "다른학생")}
             << 3;
-        // No student number: the database's NOT NULL rule refuses the row.
-        QTest::newRow("empty student number") << SheetRows{row("1", "C-X", "S12", "김철수"), row("2", "C-Z", "", "이름")}
-                                              << 2;
+        // The card of a stored student the sheet leaves out: made dormant, it still holds its card.
+        QTest::newRow("card held by a student left out")
+            << SheetRows{row("1", "C-X", "S12", "김철수"), row("2", "1000000002", "N5", "새학생")} << 2;
     }
 
     void aDatabaseErrorLeavesTheRosterAsItWas()

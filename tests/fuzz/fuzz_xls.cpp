@@ -1,4 +1,4 @@
-// Excel 97-2003 workbooks through freexl: the input is the file.
+// Excel 97-2003 workbooks through our BIFF8 reader: the input is the file.
 #include "FuzzFile.h"
 #include "XlsReader.h"
 
@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = fuzzInputFile(QStringLiteral("roster.xls"), data, size);
     XlsReader reader;
-    SheetRows rows;
-    reader.readFirstSheet(path, rows);
+    Sheet sheet;
+    reader.readFirstSheet(path, sheet);
     return 0;
 }

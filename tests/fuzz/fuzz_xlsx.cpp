@@ -1,4 +1,4 @@
-// Office Open XML workbooks through QuaZip and the XML reader: the input is the file.
+// Office Open XML workbooks through QuaZip and the bounded XML reader: the input is the file.
 #include "FuzzFile.h"
 #include "XlsxReader.h"
 
@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = fuzzInputFile(QStringLiteral("roster.xlsx"), data, size);
     XlsxReader reader;
-    SheetRows rows;
-    reader.readFirstSheet(path, rows);
+    Sheet sheet;
+    reader.readFirstSheet(path, sheet);
     return 0;
 }
