@@ -314,7 +314,9 @@ ReportTable ReportGrid::shownTable() const
     const ReportTable &loaded = m_model->table();
     ReportTable shown;
     shown.title = loaded.title;
+    shown.period = loaded.period;
     shown.hasFooter = loaded.hasFooter;
+    shown.chart = loaded.chart;
     const QList<int> columns = visibleColumns();
     for (int column : columns) {
         ReportColumn c = loaded.columns.at(column);
@@ -331,6 +333,19 @@ ReportTable ReportGrid::shownTable() const
         shown.rows.append(values);
     }
     return shown;
+}
+
+ReportTableSource ReportGrid::shownSource() const
+{
+    return ReportTableSource(m_model->table(), m_model->shownRows(), visibleColumns());
+}
+
+ReportTableSource ReportGrid::shownRowsSource() const
+{
+    QList<int> all;
+    for (int column = 0; column < m_model->columns().size(); ++column)
+        all << column;
+    return ReportTableSource(m_model->table(), m_model->shownRows(), all);
 }
 
 void ReportGrid::showContextMenu(const QPoint &pos)
