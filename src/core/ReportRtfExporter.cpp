@@ -124,8 +124,7 @@ bool ReportRtfExporter::write(QIODevice &device, ReportSource &source)
             start += "\\cellx" + QByteArray::number(qRound(right * TwipsPerPoint));
         }
         start += "\n\\pard\\intbl\\plain\\f0\\fs" + fontSize;
-        if (kind == RowKind::Captions)
-            start += "\\b";
+        start += kind == RowKind::Captions ? "\\b " : " ";
         return start;
     };
     const QByteArray starts[] = {rowStart(RowKind::Captions), rowStart(RowKind::Body), rowStart(RowKind::Footer)};

@@ -25,8 +25,8 @@ struct ReportColumn
     bool hidden = false; // hidden when a result loads (the operator can show it again)
     int decimals = 0;    // digits after the point of a Number column
     bool wraps = false;  // a long free text (a name, a major) that may wrap on paper; nothing else does
-    QString ratioOf;     // Ratio footer: the fields whose sums it divides
-    QString ratioTo;
+    QString ratioOf = {}; // Ratio footer: the fields whose sums it divides
+    QString ratioTo = {};
 };
 
 // The chart a report's figures are drawn as (see ReportChart).

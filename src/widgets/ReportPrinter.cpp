@@ -17,6 +17,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -212,9 +213,14 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
     QList<qreal> widths;
     for (qreal width : m_fit.widths)
         widths << width * point;
-    // A table set smaller than its page allows (the fallback below the smallest type) is still
-    // as wide as computed; it never runs past the page.
-    const QSizeF page = pageSize;
+    // A table that does not fit even in the smallest type with its padding is drawn smaller as a
+    // whole: it never runs past the page.
+    const qreal tableWidth = std::accumulate(widths.cbegin(), widths.cend(), qreal(0));
+    const qreal scale = tableWidth > pageSize.width() ? pageSize.width() / tableWidth : 1.0;
+    const QSizeF page = pageSize / scale;
+    const QTransform base = painter.worldTransform();
+    const auto setUpPage = [&] { painter.setWorldTransform(QTransform(base).scale(scale, scale)); };
+    setUpPage();
 
     const auto cellHeight = [&](int column, const QString &text) {
         if (text.isEmpty())
@@ -322,6 +328,7 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
                 return false;
             }
             ++pageNumber;
+            setUpPage();
             y = 0;
             drawRow(y, headerHeight, captions, HeaderColor, true);
             y += headerHeight;
@@ -349,6 +356,8 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
 bool ExportReportPdf(const QString &fileName, ReportSource &source, QDate printDate, QString *error,
                      const ReportChart &chart)
 {
+    if (error)
+        error->clear();
     return WriteWholeFile(
         fileName,
         [&](QIODevice &device, QString *why) {

@@ -1,4 +1,5 @@
-// The five reports on a small school: students and meals over two months and a weekend.
+// The reports on a small school: students and meals over two months and a weekend, and a week of
+// March 2027 for the two reports of who was expected and who ate.
 #include "FbConnection.h"
 #include "Reports.h"
 #include "Statements.h"
@@ -35,12 +36,25 @@ QList<QStringList> texts(const ReportTable &table)
     return rows;
 }
 
+// Rows in the order the statement gives them.
+QList<QStringList> orderedTexts(const ReportTable &table)
+{
+    QList<QStringList> rows;
+    for (const QVariantList &row : table.rows) {
+        QStringList cells;
+        for (int i = 0; i < row.size(); ++i)
+            cells << ReportCellText(row.at(i), table.columns.at(i));
+        rows << cells;
+    }
+    return rows;
+}
+
 QStringList footerTexts(const ReportTable &table)
 {
     QStringList cells;
     const QVariantList footer = table.footerValues();
     for (int i = 0; i < footer.size(); ++i)
-        cells << ReportCellText(footer.at(i), table.columns.at(i).type);
+        cells << ReportCellText(footer.at(i), table.columns.at(i));
     return cells;
 }
 
@@ -83,6 +97,25 @@ private slots:
         ExecuteStatement(m_db, meal, {5, 4, d("2026-11-30"), "월", t("07:40:00"), 1, t("12:03:00"), 1, t("18:01:00"), 1});
         ExecuteStatement(m_db, meal, {6, 1, d("2026-12-01"), "화", t("07:32:00"), 1, t("12:04:00"), 1, t("18:02:00"), 1});
         ExecuteStatement(m_db, meal, {7, 2, d("2026-12-01"), "화", none, 0, t("12:05:00"), 1, none, 0});
+
+        // Second grade, class 1: lunch on Monday, Wednesday and Friday; lunch every day and dinner
+        // on no day (an empty list); a dormant one; one whose lunch list is NULL.
+        const QString signedUp = QStringLiteral(
+            "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, MONYN, LUNYN,"
+            " LUNYOIL, DINYN, DINYOIL, DORMANCY) VALUES (?, ?, ?, ?, '2', '1반', ?, 0, 1, ?, ?, ?, ?)");
+        ExecuteStatement(m_db, signedUp, {5, "S5", "C5", "정다섯", 5, "월수금", 0, none, 0});
+        ExecuteStatement(m_db, signedUp, {6, "S6", "C6", "한여섯", 6, "월화수목금토일", 1, "", 0});
+        ExecuteStatement(m_db, signedUp, {7, "S7", "C7", "오일곱", 7, "월화수목금", 0, none, 1});
+        ExecuteStatement(m_db, signedUp, {8, "S8", "C8", "유여덟", 8, none, 0, none, 0});
+        // 2027-03-01 is a Monday; the 2nd has no meal at all (a holiday), the 6th is a Saturday with
+        // lunch and dinner, the 7th lies outside the week asked for.
+        ExecuteStatement(m_db, meal, {101, 1, d("2027-03-01"), "월", t("07:30:00"), 1, none, 0, none, 0});
+        ExecuteStatement(m_db, meal, {102, 5, d("2027-03-01"), "월", none, 0, t("12:00:00"), 1, none, 0});
+        ExecuteStatement(m_db, meal, {103, 7, d("2027-03-01"), "월", none, 0, t("12:01:00"), 1, none, 0});
+        ExecuteStatement(m_db, meal, {104, 2, d("2027-03-03"), "수", t("07:31:00"), 1, none, 0, none, 0});
+        ExecuteStatement(m_db, meal, {105, 6, d("2027-03-03"), "수", none, 0, t("12:02:00"), 1, none, 0});
+        ExecuteStatement(m_db, meal, {106, 6, d("2027-03-06"), "토", none, 0, t("12:03:00"), 1, t("18:00:00"), 1});
+        ExecuteStatement(m_db, meal, {107, 5, d("2027-03-07"), "일", none, 0, t("12:04:00"), 1, none, 0});
     }
 
     void cleanupTestCase()
@@ -94,7 +127,8 @@ private slots:
     void menuAndDefaults()
     {
         QCOMPARE(Reports::menuTexts(), (QStringList{"급식 학생 명부", "기간 식수 현황", "기간 일별 식수 합계",
-                                                    "기간 월별 식수 합계", "기간 학생별 식수 합계"}));
+                                                    "기간 월별 식수 합계", "기간 학생별 식수 합계", "급식 미이용 학생",
+                                                    "학급별 이용률"}));
         QCOMPARE(Reports::defaultFirstDay(d("2026-02-14")), d("2026-02-01"));
         QCOMPARE(Reports::defaultLastDay(d("2028-02-14")), d("2028-02-29"));
         QCOMPARE(Reports::defaultLastDay(d("2026-12-31")), d("2026-12-31"));
@@ -107,7 +141,7 @@ private slots:
         QCOMPARE(captions(table), (QStringList{"일련번호", "학번", "카드번호", "성명", "전화번호", "이동전화", "성별", "학년",
                                                "학급", "학급번호", "전공", "아침", "아침요일", "점심", "점심요일", "저녁",
                                                "저녁요일", "휴면"}));
-        QCOMPARE(table.rows.size(), 4); // the dormant student too
+        QCOMPARE(table.rows.size(), 8); // the dormant students too
         QVERIFY(!table.hasFooter);
         QCOMPARE(texts(table).first().mid(0, 5), (QStringList{"1", "S1", "C1", "김하나", "02-1234-5678"}));
     }
@@ -115,7 +149,8 @@ private slots:
     void mealListIncludesBothEnds()
     {
         const ReportTable table = Reports::load(m_db, Reports::MealList, d("2026-11-01"), d("2026-11-30"));
-        QCOMPARE(captions(table).mid(0, 4), (QStringList{"일련번호", "SCUSTIDNO", "연월일", "요일"}));
+        QCOMPARE(captions(table).mid(0, 4), (QStringList{"일련번호", "학생번호", "연월일", "요일"}));
+        QCOMPARE(table.period, QStringLiteral("기간 : 2026-11-01 ~ 2026-11-30"));
         QCOMPARE(captions(table).at(13), QStringLiteral("집전화"));
         QVERIFY(table.columns.at(1).hidden);
         QCOMPARE(table.columns.at(2).type, ReportColumn::Type::Date);
@@ -151,7 +186,11 @@ private slots:
             << QList<QStringList>{{"S1", "C1", "김하나", "1", "2반", "1", "1", "2", "0", "3"},
                                   {"S2", "C2", "이둘", "1", "2반", "12", "0", "1", "1", "2"},
                                   {"S3", "C3", "박셋", "1", "2반", "3", "", "", "", ""},
-                                  {"S4", "C4", "최넷", "1", "2반", "4", "1", "1", "1", "3"}}
+                                  {"S4", "C4", "최넷", "1", "2반", "4", "1", "1", "1", "3"},
+                                  {"S5", "C5", "정다섯", "2", "1반", "5", "", "", "", ""},
+                                  {"S6", "C6", "한여섯", "2", "1반", "6", "", "", "", ""},
+                                  {"S7", "C7", "오일곱", "2", "1반", "7", "", "", "", ""},
+                                  {"S8", "C8", "유여덟", "2", "1반", "8", "", "", "", ""}}
             << QStringList{"합계", "", "", "", "", "", "2", "4", "2", "8"};
         QTest::newRow("reversed period is empty")
             << int(Reports::DailyTotals) << d("2026-12-01") << d("2026-11-01") << QList<QStringList>{}
@@ -169,6 +208,59 @@ private slots:
         QVERIFY(table.hasFooter);
         QCOMPARE(texts(table), rows);
         QCOMPARE(footerTexts(table), footer);
+    }
+
+    // Who was expected for a meal on a day with such meals and did not eat it, row for row in the
+    // report's order: weekday lists decide, a dormant student and a day without meals count for
+    // nothing, both ends of the period count, the weekend only for those whose list holds it.
+    void studentsWhoDidNotEat_data()
+    {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QString>("count");
+
+        const QList<QStringList> week{{"2027-03-01", "월", "아침", "S3", "박셋", "1", "2반", "3"},
+                                      {"2027-03-01", "월", "아침", "S2", "이둘", "1", "2반", "12"},
+                                      {"2027-03-01", "월", "점심", "S6", "한여섯", "2", "1반", "6"},
+                                      {"2027-03-03", "수", "아침", "S1", "김하나", "1", "2반", "1"},
+                                      {"2027-03-03", "수", "아침", "S3", "박셋", "1", "2반", "3"},
+                                      {"2027-03-03", "수", "점심", "S5", "정다섯", "2", "1반", "5"}};
+        QTest::newRow("the week") << d("2027-03-01") << d("2027-03-06") << week << "6";
+        QTest::newRow("first day only") << d("2027-03-01") << d("2027-03-01") << week.mid(0, 3) << "3";
+        QTest::newRow("holiday and weekend") << d("2027-03-02") << d("2027-03-02") << QList<QStringList>{} << "0";
+        QTest::newRow("last day only") << d("2027-03-03") << d("2027-03-03") << week.mid(3) << "3";
+    }
+
+    void studentsWhoDidNotEat()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QString, count);
+        const ReportTable table = Reports::load(m_db, Reports::NotEaten, first, last);
+        QCOMPARE(table.title, QStringLiteral("급식 미이용 학생"));
+        QCOMPARE(captions(table), (QStringList{"연월일", "요일", "식사", "학번", "성명", "학년", "학급", "번호"}));
+        QCOMPARE(orderedTexts(table), rows);
+        QCOMPARE(footerTexts(table), (QStringList{"합계", "", "", count, "", "", "", ""}));
+    }
+
+    // Per class and meal: student-days expected on counted days, meals served on them, the rate.
+    void ratesPerClass()
+    {
+        const ReportTable table = Reports::load(m_db, Reports::ClassRates, d("2027-03-01"), d("2027-03-06"));
+        QCOMPARE(captions(table), (QStringList{"학년", "학급", "식사", "대상", "이용", "이용률(%)"}));
+        QCOMPARE(orderedTexts(table), (QList<QStringList>{{"1", "2반", "아침", "6", "2", "33.3"},
+                                                          {"1", "2반", "점심", "0", "0", ""},
+                                                          {"1", "2반", "저녁", "0", "0", ""},
+                                                          {"2", "1반", "아침", "0", "0", ""},
+                                                          {"2", "1반", "점심", "5", "3", "60.0"},
+                                                          {"2", "1반", "저녁", "0", "0", ""}}));
+        QCOMPARE(footerTexts(table), (QStringList{"합계", "", "", "11", "5", "45.5"}));
+        QCOMPARE(table.chart, ReportChartKind::ClassRates);
+
+        // A period without any meal has no counted day, so no meal and no row.
+        QCOMPARE(Reports::load(m_db, Reports::ClassRates, d("2027-03-02"), d("2027-03-02")).rows.size(), 0);
     }
 
     void thousandsInSumsAndCells()

@@ -22,6 +22,15 @@
 
 namespace {
 
+QList<QVariantList> rowList(const ReportRows &rows)
+{
+    QList<QVariantList> list;
+    for (const QVariantList &row : rows)
+        list << row;
+    return list;
+}
+
+
 using Type = ReportColumn::Type;
 using Footer = ReportColumn::Footer;
 
@@ -631,7 +640,7 @@ void TestReportGrid::shownTableIsWhatIsSeen()
     QCOMPARE(shown.columns.first().type, Type::Number);
     QCOMPARE(shown.columns.first().footer, Footer::Sum);
     const QVariant null;
-    QCOMPARE(shown.rows, (QList<QVariantList>{{2000.0, QStringLiteral("10103"), 1, null, 1},
+    QCOMPARE(rowList(shown.rows), (QList<QVariantList>{{2000.0, QStringLiteral("10103"), 1, null, 1},
                                               {1234.0, QStringLiteral("10101"), 1, QDate(2026, 12, 1), 3},
                                               {310.0, QStringLiteral("10105"), 1, QDate(2025, 1, 15), 5}}));
     QVERIFY(shown.hasFooter);
