@@ -1,11 +1,25 @@
 // The reports on a small school: students and meals over two months and a weekend, and a week of
 // March 2027 for the two reports of who was expected and who ate.
 #include "FbConnection.h"
+#include "ReportChart.h"
+#include "ReportCursor.h"
+#include "ReportExporter.h"
+#include "ReportPrinter.h"
 #include "Reports.h"
 #include "Statements.h"
 #include "TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -56,6 +70,97 @@ QStringList footerTexts(const ReportTable &table)
     for (int i = 0; i < footer.size(); ++i)
         cells << ReportCellText(footer.at(i), table.columns.at(i));
     return cells;
+}
+
+// The office suite, headless, with a profile of its own in a private folder; each start converts
+// several files. The office's own process is started directly, so the one process the test
+// started is the one it ends when the time runs out.
+class OfficeSuite
+{
+public:
+    static QString program()
+    {
+        const QString office = QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+        return QFileInfo::exists(office) ? office : QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    }
+
+    // Converts the files into outDir; false with the office's output when it fails or takes longer
+    // than the limit.
+    bool convert(const QStringList &files, const QString &to, const QString &inputFilter, const QString &outDir,
+                 QString *why)
+    {
+        QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profile.path()).toString(),
+                              QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
+                              QStringLiteral("--convert-to"), to, QStringLiteral("--outdir"), outDir};
+        if (!inputFilter.isEmpty())
+            arguments << QStringLiteral("--infilter=") + inputFilter;
+        arguments << files;
+        // A new profile makes the first start end with 81 ("start me again"), as the launcher knows.
+        for (int start = 0; start < 2; ++start) {
+            QProcess office;
+            office.setProcessChannelMode(QProcess::MergedChannels);
+            office.start(program(), arguments);
+            if (!office.waitForFinished(180000)) {
+                office.kill();
+                office.waitForFinished(5000);
+                *why = QStringLiteral("the office suite did not finish in time: ") + QString::fromLocal8Bit(office.readAll());
+                return false;
+            }
+            *why = QStringLiteral("exit %1: %2").arg(office.exitCode()).arg(QString::fromLocal8Bit(office.readAll()));
+            if (office.exitStatus() != QProcess::NormalExit || office.exitCode() != 81)
+                return office.exitStatus() == QProcess::NormalExit && office.exitCode() == 0;
+        }
+        return false;
+    }
+
+private:
+    QTemporaryDir m_profile;
+};
+
+// Comma-separated values as the office writes them: quoted fields may hold commas.
+QList<QStringList> parseCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList fields;
+        QString field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (quoted && c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = !quoted;
+            } else if (c == u',' && !quoted) {
+                fields << field;
+                field.clear();
+            } else if (c != u'\r') {
+                field += c;
+            }
+        }
+        fields << field;
+        rows << fields;
+    }
+    return rows;
+}
+
+// A value as it reads whatever the program's number format: thousands separators and trailing
+// zeros of a fraction dropped ("1,234" is 1234, "25.0" is 25).
+QString plain(QString text)
+{
+    static const QRegularExpression grouped(QStringLiteral("^-?[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]+)?$"));
+    static const QRegularExpression fraction(QStringLiteral("^-?[0-9]+\\.[0-9]*$"));
+    text = text.trimmed();
+    if (grouped.match(text).hasMatch())
+        text.remove(QLatin1Char(','));
+    if (fraction.match(text).hasMatch()) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
 }
 
 QStringList captions(const ReportTable &table)
@@ -263,6 +368,117 @@ private slots:
         QCOMPARE(Reports::load(m_db, Reports::ClassRates, d("2027-03-02"), d("2027-03-02")).rows.size(), 0);
     }
 
+    // Every format of the footered reports as the office opens it: the spreadsheet reads txt, csv,
+    // htm, xls and xlsx cell for cell with the footer, the word processor lays the rtf and htm
+    // out as pages, and the text of every PDF (ours and the word processor's) has each row on one
+    // line, so no number, date or name was wrapped. Values come from the database.
+    void officeSuiteReadsEveryFormat()
+    {
+        if (OfficeSuite::program().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("LibreOffice and poppler-utils are installed by scripts/setup");
+        QTemporaryDir folder;
+        const QDate first = d("2026-11-01");
+        const QDate last = d("2027-03-06");
+        const QList<int> reports{Reports::DailyTotals, Reports::MonthlyTotals, Reports::StudentTotals,
+                                 Reports::NotEaten, Reports::ClassRates};
+        const QList<ReportExporter::Format> formats{ReportExporter::Format::Text, ReportExporter::Format::Csv,
+                                                    ReportExporter::Format::Html, ReportExporter::Format::Rtf,
+                                                    ReportExporter::Format::Xls,  ReportExporter::Format::Xlsx};
+        QHash<int, QList<QStringList>> expected; // report -> captions, rows, footer as shown
+        QStringList files;
+        for (int report : reports) {
+            const ReportTable table = Reports::load(m_db, report, first, last);
+            QList<QStringList> rows{captions(table)};
+            rows << orderedTexts(table) << footerTexts(table);
+            expected.insert(report, rows);
+            ReportCursor cursor(m_db, report, first, last);
+            QString error;
+            for (ReportExporter::Format format : formats) {
+                const QString name = folder.filePath(QStringLiteral("r%1.%2").arg(report).arg(ReportExtension(format)));
+                QVERIFY2(ExportReportFile(name, *ReportExporter::create(format), cursor, &error), qPrintable(error));
+                files << name;
+            }
+            QVERIFY2(ExportReportPdf(folder.filePath(QStringLiteral("r%1.pdf").arg(report)), cursor, QDate::currentDate(),
+                                     &error, ReportChart::fromSource(cursor)),
+                     qPrintable(error));
+        }
+        const auto only = [&files](const QString &suffix) {
+            QStringList chosen;
+            for (const QString &file : files)
+                if (file.endsWith(suffix))
+                    chosen << file;
+            return chosen;
+        };
+
+        OfficeSuite office;
+        QString why;
+        const QString calc = folder.filePath(QStringLiteral("calc"));
+        const QString writer = folder.filePath(QStringLiteral("writer"));
+        QVERIFY(QDir().mkpath(calc) && QDir().mkpath(writer));
+        const QString toCsv = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1");
+        QVERIFY2(office.convert(only(QStringLiteral(".xls")), toCsv, {}, calc + QStringLiteral("/xls"), &why), qPrintable(why));
+        QVERIFY2(office.convert(only(QStringLiteral(".xlsx")), toCsv, {}, calc + QStringLiteral("/xlsx"), &why), qPrintable(why));
+        QVERIFY2(office.convert(only(QStringLiteral(".htm")), toCsv, QStringLiteral("calc_HTML_WebQuery"), calc + QStringLiteral("/htm"), &why),
+                 qPrintable(why));
+        QVERIFY2(office.convert(only(QStringLiteral(".csv")), toCsv, QStringLiteral("Text - txt - csv (StarCalc):44,34,76,1"), calc + QStringLiteral("/csv"), &why),
+                 qPrintable(why));
+        QVERIFY2(office.convert(only(QStringLiteral(".txt")), toCsv, QStringLiteral("Text - txt - csv (StarCalc):9,34,76,1"), calc + QStringLiteral("/txt"), &why),
+                 qPrintable(why));
+        QVERIFY2(office.convert(only(QStringLiteral(".rtf")), QStringLiteral("pdf:writer_pdf_Export"), {}, writer, &why),
+                 qPrintable(why));
+        QVERIFY2(office.convert(only(QStringLiteral(".htm")), QStringLiteral("pdf:writer_pdf_Export"),
+                                QStringLiteral("HTML (StarWriter)"), writer + QStringLiteral("/htm"), &why),
+                 qPrintable(why));
+
+        const auto read = [](const QString &name) {
+            QFile file(name);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const auto pdfText = [](const QString &name) {
+            QProcess poppler;
+            poppler.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), name, QStringLiteral("-")});
+            poppler.waitForFinished(60000);
+            return QString::fromUtf8(poppler.readAllStandardOutput());
+        };
+        for (int report : reports) {
+            const QList<QStringList> &rows = expected.value(report);
+            // The spreadsheet's reading: the same cells, numbers compared without their separators.
+            for (const QString &kind : {QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("htm"),
+                                        QStringLiteral("csv"), QStringLiteral("txt")}) {
+                const QString converted = calc + QStringLiteral("/%1/r%2.csv").arg(kind).arg(report);
+                const QList<QStringList> cells = parseCsv(read(converted));
+                QCOMPARE(cells.size(), rows.size());
+                for (int r = 0; r < rows.size(); ++r) {
+                    QStringList want = rows.at(r);
+                    QStringList got = cells.at(r);
+                    for (QString &text : want)
+                        text = plain(text);
+                    for (QString &text : got)
+                        text = plain(text);
+                    while (got.size() < want.size())
+                        got << QString();
+                    QVERIFY2(got.mid(0, want.size()) == want,
+                             qPrintable(QStringLiteral("%1 r%2 row %3: %4 / %5")
+                                            .arg(kind).arg(report).arg(r).arg(got.join(u'|'), want.join(u'|'))));
+                }
+            }
+            // Pages: each row's texts make one whole line, in order, in ours and the word
+            // processor's (blanks aside, which a PDF's text places by the glyphs' positions).
+            for (const QString &pdf : {folder.filePath(QStringLiteral("r%1.pdf").arg(report)),
+                                       writer + QStringLiteral("/r%1.pdf").arg(report),
+                                       writer + QStringLiteral("/htm/r%1.pdf").arg(report)}) {
+                QSet<QString> lines;
+                for (QString line : pdfText(pdf).split(QLatin1Char('\n')))
+                    lines.insert(line.remove(QRegularExpression(QStringLiteral("\\s"))));
+                QVERIFY2(lines.size() > 1, qPrintable(pdf));
+                for (const QStringList &row : rows) {
+                    const QString whole = row.join(QString()).remove(QRegularExpression(QStringLiteral("\\s")));
+                    QVERIFY2(lines.contains(whole), qPrintable(pdf + QStringLiteral(": ") + row.join(u'|')));
+                }
+            }
+        }
+    }
+
     void thousandsInSumsAndCells()
     {
         ReportTable table;
@@ -277,5 +493,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReports)
+QTEST_MAIN(TestReports)
 #include "test_reports.moc"
