@@ -41,6 +41,14 @@ void ReportRows::reserve(qsizetype rows)
         column.cells.reserve(size_t(rows));
 }
 
+void ReportRows::squeeze()
+{
+    for (Column &column : m_columns)
+        column.cells.shrink_to_fit();
+    m_texts.squeeze();
+    m_textIndex.squeeze();
+}
+
 ReportRows::Kind ReportRows::kindOf(const QVariant &value)
 {
     switch (value.typeId()) {

@@ -24,6 +24,8 @@ public:
     bool isEmpty() const { return m_size == 0; }
     void clear();
     void reserve(qsizetype rows);
+    // Gives back the room kept for rows to come (once all rows are in).
+    void squeeze();
 
     // A row shorter than others has NULL in the columns it lacks.
     void append(const QVariantList &row);

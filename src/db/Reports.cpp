@@ -232,6 +232,7 @@ ReportTable load(FbConnection &db, int index, const QDate &first, const QDate &l
     }
     select.close();
     transaction.commit();
+    table.rows.squeeze();
     return table;
 }
 
