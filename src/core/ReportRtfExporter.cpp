@@ -106,19 +106,21 @@ bool ReportRtfExporter::write(QIODevice &device, ReportSource &source)
     if (!heading.period.isEmpty())
         rtf += "\\pard\\plain\\f0\\fs20 " + rtfText(heading.period) + "\\par\n";
 
-    // Every row of a kind starts alike, so its definition is made once. The borders are the row's
-    // own (outer and inner lines), which keeps each row short: a term's meal list stays a file a
-    // word processor opens in reasonable time.
+    // Every row of a kind starts alike, so its definition is made once. Each cell draws its right
+    // and bottom lines, the first column its left one and the caption row its top one: the grid
+    // is whole with half the border words, which keeps a long list's file and its opening short.
     const auto rowStart = [&](RowKind kind) {
         QByteArray start = "\\trowd\\trgaph" + QByteArray::number(qRound(CellPaddingPoints * TwipsPerPoint)) + "\\trleft0";
         if (kind == RowKind::Captions)
             start += "\\trhdr"; // repeated at the top of every page
-        start += "\\trbrdrt\\brdrs\\brdrw10\\trbrdrl\\brdrs\\brdrw10\\trbrdrb\\brdrs\\brdrw10"
-                 "\\trbrdrr\\brdrs\\brdrw10\\trbrdrh\\brdrs\\brdrw10\\trbrdrv\\brdrs\\brdrw10";
         qreal right = 0;
         for (int column = 0; column < columns; ++column) {
             right += fit.widths.at(column);
-            start += "\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+            if (column == 0)
+                start += "\\clbrdrl\\brdrs\\brdrw10";
+            if (kind == RowKind::Captions)
+                start += "\\clbrdrt\\brdrs\\brdrw10";
+            start += "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
             if (kind == RowKind::Footer)
                 start += "\\clcbpat1";
             start += "\\cellx" + QByteArray::number(qRound(right * TwipsPerPoint));

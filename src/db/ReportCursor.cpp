@@ -21,10 +21,7 @@ ReportCursor::ReportCursor(FbConnection &db, int index, const QDate &first, cons
         return;
     m_transaction = std::make_unique<FbTransaction>(db.startTransaction(snapshotReadOnly()));
     m_select = std::make_unique<FbStatement>(*m_transaction, Reports::preparedStatement(index));
-    if (Reports::usesPeriod(index)) {
-        m_select->setDate(0, first);
-        m_select->setDate(1, last);
-    }
+    Reports::bindPeriod(*m_select, index, first, last);
     const ReportHeading all = Reports::heading(*m_select, index, first, last);
     m_heading = all;
     m_heading.columns.clear();

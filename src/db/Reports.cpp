@@ -5,6 +5,7 @@
 #include "FbTransaction.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -34,40 +35,56 @@ const char *const Statements[Reports::Count] = {
 
     // The days that count for a meal are those with at least one such meal recorded; the students
     // expected are the active ones signed up for it whose weekday list holds the day's weekday.
+    // The counted days lead every join (a left join keeps them first), so their totals are made
+    // once, and each student-day is looked up through the index of a student's day.
     "WITH DAYS AS (SELECT SDATE, SUM(BREAKFAST) AS B, SUM(LUNCH) AS L, SUM(DINNER) AS D FROM TB_SALES "
     "WHERE (SDATE >= :SDATE AND SDATE <= :EDATE) GROUP BY SDATE), "
     "MEALDAYS AS (SELECT SDATE, 1 AS MEAL FROM DAYS WHERE B > 0 UNION ALL SELECT SDATE, 2 FROM DAYS WHERE L > 0 "
     "UNION ALL SELECT SDATE, 3 FROM DAYS WHERE D > 0), "
-    "EXPECTED AS (SELECT M.SDATE, M.MEAL, SUBSTRING('일월화수목금토' FROM EXTRACT(WEEKDAY FROM M.SDATE) + 1 FOR 1) AS "
-    "SYOIL, C.CUSTOMERIDNO, C.STDNO, C.CUSTNAME, C.GRADE, C.CLASSROOM, C.CLASSNO, C.MONYN, C.MONYOIL, C.LUNYN, "
-    "C.LUNYOIL, C.DINYN, C.DINYOIL FROM MEALDAYS M CROSS JOIN TB_CUSTOMER C WHERE C.DORMANCY = 0) "
+    "EXPECTED AS (SELECT M.SDATE, M.MEAL, M.SYOIL, C.CUSTOMERIDNO, C.STDNO, C.CUSTNAME, C.GRADE, C.CLASSROOM, "
+    "C.CLASSNO FROM (SELECT SDATE, MEAL, SUBSTRING('일월화수목금토' FROM EXTRACT(WEEKDAY FROM SDATE) + 1 FOR 1) AS "
+    "SYOIL FROM MEALDAYS) M LEFT JOIN TB_CUSTOMER C ON C.DORMANCY = 0 AND (CASE M.MEAL WHEN 1 THEN C.MONYN WHEN 2 "
+    "THEN C.LUNYN ELSE C.DINYN END) = 1 AND POSITION(M.SYOIL IN COALESCE(CASE M.MEAL WHEN 1 THEN C.MONYOIL WHEN 2 "
+    "THEN C.LUNYOIL ELSE C.DINYOIL END, '')) > 0 WHERE C.CUSTOMERIDNO IS NOT NULL) "
     "SELECT E.SDATE, E.SYOIL, CASE E.MEAL WHEN 1 THEN '아침' WHEN 2 THEN '점심' ELSE '저녁' END AS MEAL, E.STDNO, "
-    "E.CUSTNAME, E.GRADE, E.CLASSROOM, E.CLASSNO FROM EXPECTED E WHERE "
-    "(CASE E.MEAL WHEN 1 THEN E.MONYN WHEN 2 THEN E.LUNYN ELSE E.DINYN END) = 1 AND POSITION(E.SYOIL IN "
-    "COALESCE(CASE E.MEAL WHEN 1 THEN E.MONYOIL WHEN 2 THEN E.LUNYOIL ELSE E.DINYOIL END, '')) > 0 "
-    "AND NOT EXISTS (SELECT 1 FROM TB_SALES S WHERE S.SCUSTIDNO = E.CUSTOMERIDNO AND S.SDATE = E.SDATE AND "
-    "(CASE E.MEAL WHEN 1 THEN S.BREAKFAST WHEN 2 THEN S.LUNCH ELSE S.DINNER END) > 0) "
+    "E.CUSTNAME, E.GRADE, E.CLASSROOM, E.CLASSNO FROM EXPECTED E LEFT JOIN TB_SALES S ON S.SCUSTIDNO = "
+    "E.CUSTOMERIDNO AND S.SDATE = E.SDATE WHERE COALESCE(CASE E.MEAL WHEN 1 THEN S.BREAKFAST WHEN 2 THEN S.LUNCH "
+    "ELSE S.DINNER END, 0) = 0 "
     "ORDER BY E.SDATE, E.MEAL, E.GRADE, E.CLASSROOM, E.CLASSNO, E.STDNO",
 
-    // Every class of the active roster once per meal that has a counted day, with the student-days
-    // expected and the meals recorded on them (the one row of a student and day, so at most one).
+    // Per grade, class and meal: the student-days expected are counted per weekday (how many
+    // counted days of the meal fall on it, for every active student signed up whose list holds
+    // it); the meals served are the recorded ones of those students on days their list holds
+    // (such a day counts, since the meal was recorded), summed per class in one pass over the
+    // period's meal rows. Every class of the active roster also gets zeros for each meal that has
+    // a counted day, so a class nobody signed up for still shows.
     "WITH DAYS AS (SELECT SDATE, SUM(BREAKFAST) AS B, SUM(LUNCH) AS L, SUM(DINNER) AS D FROM TB_SALES "
     "WHERE (SDATE >= :SDATE AND SDATE <= :EDATE) GROUP BY SDATE), "
-    "MEALDAYS AS (SELECT SDATE, 1 AS MEAL, SUBSTRING('일월화수목금토' FROM EXTRACT(WEEKDAY FROM SDATE) + 1 FOR 1) AS "
-    "SYOIL FROM DAYS WHERE B > 0 UNION ALL SELECT SDATE, 2, SUBSTRING('일월화수목금토' FROM EXTRACT(WEEKDAY FROM SDATE) "
-    "+ 1 FOR 1) FROM DAYS WHERE L > 0 UNION ALL SELECT SDATE, 3, SUBSTRING('일월화수목금토' FROM EXTRACT(WEEKDAY FROM "
-    "SDATE) + 1 FOR 1) FROM DAYS WHERE D > 0), "
-    "MEALS AS (SELECT DISTINCT MEAL FROM MEALDAYS), "
-    "PAIRS AS (SELECT C.GRADE, C.CLASSROOM, K.MEAL, M.SDATE, S.SALESIDNO FROM TB_CUSTOMER C CROSS JOIN MEALS K "
-    "LEFT JOIN MEALDAYS M ON M.MEAL = K.MEAL AND (CASE K.MEAL WHEN 1 THEN C.MONYN WHEN 2 THEN C.LUNYN ELSE C.DINYN "
-    "END) = 1 AND POSITION(M.SYOIL IN COALESCE(CASE K.MEAL WHEN 1 THEN C.MONYOIL WHEN 2 THEN C.LUNYOIL ELSE "
-    "C.DINYOIL END, '')) > 0 "
-    "LEFT JOIN TB_SALES S ON S.SCUSTIDNO = C.CUSTOMERIDNO AND S.SDATE = M.SDATE AND (CASE K.MEAL WHEN 1 THEN "
-    "S.BREAKFAST WHEN 2 THEN S.LUNCH ELSE S.DINNER END) > 0 WHERE C.DORMANCY = 0) "
+    "MEALDAYS AS (SELECT SDATE, 1 AS MEAL FROM DAYS WHERE B > 0 UNION ALL SELECT SDATE, 2 FROM DAYS WHERE L > 0 "
+    "UNION ALL SELECT SDATE, 3 FROM DAYS WHERE D > 0), "
+    "WEEKDAYS AS (SELECT MEAL, SYOIL, COUNT(*) AS N FROM (SELECT MEAL, SUBSTRING('일월화수목금토' FROM "
+    "EXTRACT(WEEKDAY FROM SDATE) + 1 FOR 1) AS SYOIL FROM MEALDAYS) GROUP BY MEAL, SYOIL), "
+    "MEALS AS (SELECT 1 AS MEAL FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL SELECT 3 FROM "
+    "RDB$DATABASE), "
+    "SERVED AS (SELECT C.GRADE, C.CLASSROOM, "
+    "SUM(CASE WHEN S.BREAKFAST > 0 AND C.MONYN = 1 AND POSITION(S.WD IN COALESCE(C.MONYOIL, '')) > 0 THEN 1 ELSE 0 "
+    "END) AS SB, SUM(CASE WHEN S.LUNCH > 0 AND C.LUNYN = 1 AND POSITION(S.WD IN COALESCE(C.LUNYOIL, '')) > 0 THEN 1 "
+    "ELSE 0 END) AS SL, SUM(CASE WHEN S.DINNER > 0 AND C.DINYN = 1 AND POSITION(S.WD IN COALESCE(C.DINYOIL, '')) > 0 "
+    "THEN 1 ELSE 0 END) AS SD FROM (SELECT SCUSTIDNO, BREAKFAST, LUNCH, DINNER, SUBSTRING('일월화수목금토' FROM "
+    "EXTRACT(WEEKDAY FROM SDATE) + 1 FOR 1) AS WD FROM TB_SALES WHERE (SDATE >= :SDATE AND SDATE <= :EDATE)) S "
+    "JOIN TB_CUSTOMER C ON C.CUSTOMERIDNO = S.SCUSTIDNO WHERE C.DORMANCY = 0 GROUP BY C.GRADE, C.CLASSROOM), "
+    "COUNTS AS (SELECT C.GRADE, C.CLASSROOM, W.MEAL, W.N AS EXPECTED, 0 AS SERVED FROM WEEKDAYS W LEFT JOIN "
+    "TB_CUSTOMER C ON C.DORMANCY = 0 AND (CASE W.MEAL WHEN 1 THEN C.MONYN WHEN 2 THEN C.LUNYN ELSE C.DINYN END) = 1 "
+    "AND POSITION(W.SYOIL IN COALESCE(CASE W.MEAL WHEN 1 THEN C.MONYOIL WHEN 2 THEN C.LUNYOIL ELSE C.DINYOIL END, "
+    "'')) > 0 WHERE C.CUSTOMERIDNO IS NOT NULL "
+    "UNION ALL SELECT X.GRADE, X.CLASSROOM, K.MEAL, 0, CASE K.MEAL WHEN 1 THEN X.SB WHEN 2 THEN X.SL ELSE X.SD END "
+    "FROM SERVED X LEFT JOIN MEALS K ON 1 = 1 "
+    "UNION ALL SELECT C.GRADE, C.CLASSROOM, K.MEAL, 0, 0 FROM (SELECT DISTINCT MEAL FROM MEALDAYS) K LEFT JOIN "
+    "TB_CUSTOMER C ON C.DORMANCY = 0 WHERE C.CUSTOMERIDNO IS NOT NULL) "
     "SELECT GRADE, CLASSROOM, CASE MEAL WHEN 1 THEN '아침' WHEN 2 THEN '점심' ELSE '저녁' END AS MEAL, "
-    "COUNT(SDATE) AS EXPECTED, COUNT(SALESIDNO) AS SERVED, CASE WHEN COUNT(SDATE) = 0 THEN NULL ELSE "
-    "CAST(100.000 * COUNT(SALESIDNO) / COUNT(SDATE) AS NUMERIC(9,1)) END AS RATE FROM PAIRS "
-    "GROUP BY GRADE, CLASSROOM, PAIRS.MEAL ORDER BY GRADE, CLASSROOM, PAIRS.MEAL",
+    "CAST(SUM(EXPECTED) AS INTEGER) AS EXPECTED, CAST(SUM(SERVED) AS INTEGER) AS SERVED, CASE WHEN SUM(EXPECTED) = "
+    "0 THEN NULL ELSE CAST(100.000 * SUM(SERVED) / SUM(EXPECTED) AS NUMERIC(9,1)) END AS RATE FROM COUNTS "
+    "GROUP BY GRADE, CLASSROOM, COUNTS.MEAL ORDER BY GRADE, CLASSROOM, COUNTS.MEAL",
 };
 
 using Captions = QHash<QString, QString>;
@@ -175,6 +192,14 @@ QString statement(int index)
     return index >= 0 && index < Count ? QString::fromUtf8(Statements[index]) : QString();
 }
 
+void bindPeriod(FbStatement &select, int index, const QDate &first, const QDate &last)
+{
+    static const QRegularExpression names(QStringLiteral(":(SDATE|EDATE)"));
+    int parameter = 0;
+    for (const QRegularExpressionMatch &name : names.globalMatch(statement(index)))
+        select.setDate(parameter++, name.captured(1) == QLatin1String("SDATE") ? first : last);
+}
+
 QString preparedStatement(int index)
 {
     QString sql = statement(index);
@@ -216,10 +241,7 @@ ReportTable load(FbConnection &db, int index, const QDate &first, const QDate &l
 
     FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
     FbStatement select(transaction, preparedStatement(index));
-    if (usesPeriod(index)) {
-        select.setDate(0, first);
-        select.setDate(1, last);
-    }
+    bindPeriod(select, index, first, last);
     static_cast<ReportHeading &>(table) = heading(select, index, first, last);
     const int columns = select.columnCount();
     select.open(transaction);

@@ -37,9 +37,11 @@ bool usesPeriod(int index);
 bool hasFooter(int index);
 // The statement as written, with its date parameters :SDATE and :EDATE.
 QString statement(int index);
-// The same as it is sent: Firebird takes positional parameters, so :SDATE and :EDATE become "?"
-// (every statement names :SDATE before :EDATE).
+// The same as it is sent: Firebird takes positional parameters, so :SDATE and :EDATE become "?".
 QString preparedStatement(int index);
+// Sets the first and last day on the prepared statement's parameters, each "?" by the name it
+// stands for (a statement may name the period more than once).
+void bindPeriod(FbStatement &select, int index, const QDate &first, const QDate &last);
 
 // Throws FbError. An index outside the reports gives an empty table.
 ReportTable load(FbConnection &db, int index, const QDate &first, const QDate &last);
