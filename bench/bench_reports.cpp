@@ -109,10 +109,7 @@ int bareFetch(int index)
     FbConnection &db = floorConnection();
     FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
     FbStatement select(transaction, Reports::preparedStatement(index));
-    if (Reports::usesPeriod(index)) {
-        select.setDate(0, QDate(2000, 1, 1));
-        select.setDate(1, QDate::currentDate());
-    }
+    Reports::bindPeriod(select, index, QDate(2000, 1, 1), QDate::currentDate());
     select.open(transaction);
     const int columns = select.columnCount();
     int rows = 0;

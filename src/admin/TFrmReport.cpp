@@ -209,7 +209,7 @@ void TFrmReport::btnOpenClick()
     }
     m_loaded = index;
     chartView->setVisible(table.chart != ReportChartKind::None);
-    DBGrid->setTable(table);
+    DBGrid->setTable(std::move(table));
     RestoreReportLayout();
     shownRowsChanged();
 }

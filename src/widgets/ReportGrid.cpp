@@ -104,13 +104,14 @@ ReportGrid::ReportGrid(QWidget *parent)
 
 ReportGrid::~ReportGrid() = default;
 
-void ReportGrid::setTable(const ReportTable &table)
+void ReportGrid::setTable(ReportTable table)
 {
-    m_model->setTable(table);
+    const bool hasFooter = table.hasFooter;
+    m_model->setTable(std::move(table));
     m_currentColumn = -1;
     m_shownWidths.clear();
     QList<bool> hidden;
-    for (const ReportColumn &column : table.columns)
+    for (const ReportColumn &column : m_model->columns())
         hidden.append(column.hidden);
     if (!hidden.contains(false))
         hidden.fill(false);
@@ -123,7 +124,7 @@ void ReportGrid::setTable(const ReportTable &table)
         m_shownWidths.insert(logical, width);
         m_header->setSectionHidden(logical, hidden.at(logical));
     }
-    m_footer->setVisible(table.hasFooter);
+    m_footer->setVisible(hasFooter);
     m_footer->refresh();
     m_header->updateEditorGeometries();
 }

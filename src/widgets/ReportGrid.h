@@ -31,7 +31,7 @@ public:
     ~ReportGrid() override;
 
     // Loads a result: loaded order, empty filter, every column shown unless marked hidden.
-    void setTable(const ReportTable &table);
+    void setTable(ReportTable table);
     // No columns, no rows.
     void clear();
     bool hasTable() const;

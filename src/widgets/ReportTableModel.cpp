@@ -67,10 +67,10 @@ std::vector<int> rankColumn(const ReportRows &rows, int column, ReportColumn::Ty
 
 } // namespace
 
-void ReportTableModel::setTable(const ReportTable &table)
+void ReportTableModel::setTable(ReportTable table)
 {
     beginResetModel();
-    m_table = table;
+    m_table = std::move(table);
     m_hasTable = true;
     m_sortKeys.clear();
     m_filterTexts = QStringList(m_table.columns.size());

@@ -39,7 +39,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Loads a result: the loaded order, no sort keys, no filter texts.
-    void setTable(const ReportTable &table);
+    // Takes the table over (pass it with std::move to load a large result without a copy).
+    void setTable(ReportTable table);
     // No columns, no rows.
     void clear();
     bool hasTable() const { return m_hasTable; }
