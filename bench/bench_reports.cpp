@@ -1,9 +1,11 @@
 // The report window over a school year (the bench database zbbench: 1,500 students, 300,000 meal
-// rows): "열기" to the grid filled for the meal list and the per-student totals, beside the bare
+// rows): "열기" to the grid filled for the meal list, the per-student totals and the two reports of
+// expected meals, beside the bare
 // fetch of the same statement (prepared, every column read, read-only transaction); the memory the
 // loaded meal list holds; and every export of the meal list beside writing the same cells with the
 // bare means (the texts joined into one buffer for txt/csv/htm/rtf, the sheet writer's cells for
-// xls/xlsx, QPainter text on QPdfWriter for pdf).
+// xls/xlsx, QPainter text on QPdfWriter for pdf); and the streamed exports of the command line
+// over a year's meal list of 650,000 rows, with their peak memory.
 #include "BenchDataModule.h"
 #include "BenchDatabase.h"
 #include "SideBySide.h"
@@ -14,6 +16,7 @@
 #include "ReportExporter.h"
 #include "ReportGrid.h"
 #include "ReportPrinter.h"
+#include "ReportTableModel.h"
 #include "Reports.h"
 #include "TDm.h"
 #include "TFrmReport.h"
@@ -25,6 +28,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -59,7 +63,8 @@ class Window
 {
 public:
     Window()
-        : m_module(BenchDatabase::aliasOf(true), QStringLiteral("bench_reports"))
+        : m_filled(BenchDatabase::open(true))
+        , m_module(BenchDatabase::aliasOf(true), QStringLiteral("bench_reports"))
     {
         TFrmReport::Hooks hooks;
         hooks.message = [](QMessageBox::Icon, const QString &, const QString &text) { fail(text); };
@@ -81,6 +86,7 @@ public:
     }
 
 private:
+    FbConnection m_filled; // the bench database, filled before the window's data module connects
     BenchDataModule m_module;
     std::unique_ptr<TFrmReport> m_window;
 };
@@ -103,10 +109,7 @@ int bareFetch(int index)
     FbConnection &db = floorConnection();
     FbTransaction transaction = db.startTransaction(FbTransactionOptions::readOnlyCommitted());
     FbStatement select(transaction, Reports::preparedStatement(index));
-    if (Reports::usesPeriod(index)) {
-        select.setDate(0, QDate(2000, 1, 1));
-        select.setDate(1, QDate::currentDate());
-    }
+    Reports::bindPeriod(select, index, QDate(2000, 1, 1), QDate::currentDate());
     select.open(transaction);
     const int columns = select.columnCount();
     int rows = 0;
@@ -137,7 +140,7 @@ void BM_MealListMemory(benchmark::State &state)
     Window &w = window();
     double grown = 0;
     for (auto _ : state) {
-        w.report().repMenu->setCurrentIndex(5); // the blank item empties the grid
+        w.report().repMenu->setCurrentIndex(Reports::Count); // the blank item empties the grid
         w.report().repMenuChange();
         malloc_trim(0); // what the last result held goes back to the system
         const double before = residentMiB();
@@ -145,8 +148,12 @@ void BM_MealListMemory(benchmark::State &state)
         grown = residentMiB() - before;
         state.SetIterationTime(1);
     }
-    state.counters["rows"] = w.report().DBGrid->loadedRowCount();
+    const int rows = w.report().DBGrid->loadedRowCount();
+    state.counters["rows"] = rows;
     state.counters["resident_growth_MiB"] = grown;
+    state.counters["bytes_per_row"] = rows > 0 ? grown * 1048576.0 / rows : 0;
+    state.counters["held_bytes_per_row"] =
+        rows > 0 ? double(w.report().DBGrid->reportModel()->table().rows.memoryBytes()) / rows : 0;
 }
 
 // --- Exports ---
@@ -162,8 +169,10 @@ const ReportTable &mealList()
 
 ReportTable firstRows(const ReportTable &table, int rows)
 {
-    ReportTable part = table;
-    part.rows = table.rows.mid(0, rows);
+    ReportTable part;
+    static_cast<ReportHeading &>(part) = table;
+    for (qsizetype row = 0; row < rows && row < table.rows.size(); ++row)
+        part.rows.append(table.rows.at(row));
     return part;
 }
 
@@ -233,9 +242,9 @@ void bareSheet(QIODevice &device, const ReportTable &table, ExcelSheetWriter &wr
     for (int c = 0; c < table.columns.size(); ++c)
         writer.setText(0, c, table.columns.at(c).caption, plain);
     for (int r = 0; r < table.rows.size(); ++r) {
-        const QVariantList &row = table.rows.at(r);
+        const QVariantList row = table.rows.at(r);
         for (int c = 0; c < row.size(); ++c) {
-            const QVariant &value = row.at(c);
+            const QVariant value = row.at(c);
             if (value.isNull())
                 continue;
             const ReportColumn::Type type = table.columns.at(c).type;
@@ -317,11 +326,108 @@ void BM_Export(benchmark::State &state, ReportExporter::Format format)
     state.counters["rows"] = table.rows.size();
 }
 
+// --- Streamed exports (what brivoctl does): a school year's meal list, 650,000 rows ---
+
+// Peak resident memory since the last reset, from /proc.
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The meal list's shown columns with rows made as they are asked for, like a cursor: 1,500
+// students on 433 days, realistic texts.
+class YearOfMeals : public ReportSource
+{
+public:
+    explicit YearOfMeals(const ReportHeading &mealList, int rows)
+        : m_rows(rows)
+    {
+        m_heading = mealList;
+        m_heading.columns.removeIf([](const ReportColumn &c) { return c.hidden; });
+    }
+    const ReportHeading &heading() const override { return m_heading; }
+    bool forEachRow(const std::function<bool(const QVariantList &)> &visit) override
+    {
+        static const QStringList names{QStringLiteral("김민준"), QStringLiteral("이서연"), QStringLiteral("박도윤"),
+                                       QStringLiteral("최하은"), QStringLiteral("정시우")};
+        QVariantList row;
+        for (int i = 0; i < m_rows; ++i) {
+            const int student = i % 1500;
+            row = {qint64(i + 1), QDate(2026, 3, 2).addDays(i / 1500), QStringLiteral("화"), QTime(7, 30, student % 60),
+                   qint64(1), QTime(12, 10, student % 60), qint64(1), QVariant(), qint64(0),
+                   QStringLiteral("2026%1").arg(student, 4, 10, QLatin1Char('0')),
+                   QStringLiteral("10000%1").arg(student, 5, 10, QLatin1Char('0')), names.at(student % 5),
+                   QStringLiteral("02-123-4567"), QStringLiteral("010-1234-%1").arg(student, 4, 10, QLatin1Char('0')),
+                   student % 2 ? QStringLiteral("남") : QStringLiteral("여"), QString::number(student / 500 + 1),
+                   QString::number(student / 40 % 12 + 1), qint64(student % 40 + 1), QStringLiteral("인문")};
+            if (!visit(row))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    ReportHeading m_heading;
+    int m_rows;
+};
+
+void BM_StreamedExport(benchmark::State &state, ReportExporter::Format format)
+{
+    const int rows = 650000;
+    YearOfMeals source(mealList(), rows);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("year.") + ReportExtension(format));
+    double peak = 0;
+    bool refused = false;
+    for (auto _ : state) {
+        QFile::remove(fileName);
+        malloc_trim(0);
+        resetPeak();
+        const double before = residentMiB();
+        const auto started = std::chrono::steady_clock::now();
+        QString error;
+        bool written = false;
+        if (format == ReportExporter::Format::Pdf) {
+            written = ExportReportPdf(fileName, source, QDate::currentDate(), &error);
+        } else {
+            const std::unique_ptr<ReportExporter> exporter = ReportExporter::create(format);
+            written = ExportReportFile(fileName, *exporter, source, &error);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        peak = peakMiB() - before;
+        refused = !written;
+        if (!written && format != ReportExporter::Format::Xls)
+            fail(error);
+        if (!written && QFile::exists(fileName))
+            fail(QStringLiteral("a refused export left a file"));
+    }
+    state.counters["rows"] = rows;
+    state.counters["peak_growth_MiB"] = peak;
+    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["file_MiB"] = QFileInfo(fileName).size() / 1048576.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_MealListMemory)->Name("BM_Memory/meal_list")->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_Open, meal_list, int(Reports::MealList))->Name("BM_Open/meal_list_vs_fetch")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK_CAPTURE(BM_Open, student_totals, int(Reports::StudentTotals))->Name("BM_Open/student_totals_vs_fetch")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Open, not_eaten, int(Reports::NotEaten))->Name("BM_Open/not_eaten_vs_fetch")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Open, class_rates, int(Reports::ClassRates))->Name("BM_Open/class_rates_vs_fetch")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, txt, ReportExporter::Format::Text)->Name("BM_Export/txt_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, csv, ReportExporter::Format::Csv)->Name("BM_Export/csv_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, htm, ReportExporter::Format::Html)->Name("BM_Export/htm_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -329,6 +435,13 @@ BENCHMARK_CAPTURE(BM_Export, rtf, ReportExporter::Format::Rtf)->Name("BM_Export/
 BENCHMARK_CAPTURE(BM_Export, xls, ReportExporter::Format::Xls)->Name("BM_Export/xls_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, xlsx, ReportExporter::Format::Xlsx)->Name("BM_Export/xlsx_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, pdf, ReportExporter::Format::Pdf)->Name("BM_Export/pdf_vs_bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_StreamedExport, txt, ReportExporter::Format::Text)->Name("BM_Stream/txt_650k")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StreamedExport, csv, ReportExporter::Format::Csv)->Name("BM_Stream/csv_650k")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StreamedExport, htm, ReportExporter::Format::Html)->Name("BM_Stream/htm_650k")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StreamedExport, rtf, ReportExporter::Format::Rtf)->Name("BM_Stream/rtf_650k")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StreamedExport, xls, ReportExporter::Format::Xls)->Name("BM_Stream/xls_650k_refused")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StreamedExport, xlsx, ReportExporter::Format::Xlsx)->Name("BM_Stream/xlsx_650k")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_StreamedExport, pdf, ReportExporter::Format::Pdf)->Name("BM_Stream/pdf_650k")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

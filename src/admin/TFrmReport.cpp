@@ -3,6 +3,7 @@
 #include "DateBox.h"
 #include "FbError.h"
 #include "ReportExporter.h"
+#include "ReportChartView.h"
 #include "ReportGrid.h"
 #include "ReportPrinter.h"
 #include "Reports.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,6 +85,7 @@ void TFrmReport::buildControls()
     repMenu->setCurrentIndex(-1);
     repMenu->setMinimumContentsLength(18);
     connect(repMenu, &QComboBox::activated, this, &TFrmReport::repMenuChange);
+    connect(repMenu, &QComboBox::currentIndexChanged, this, &TFrmReport::updateButtons);
 
     const auto button = [this](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -103,6 +106,16 @@ void TFrmReport::buildControls()
 
     DBGrid = new ReportGrid(this);
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    connect(DBGrid, &ReportGrid::shownRowsChanged, this, &TFrmReport::shownRowsChanged);
+    chartView = new ReportChartView(this);
+    chartView->setObjectName(QStringLiteral("chartView"));
+    chartView->hide();
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(DBGrid);
+    splitter->addWidget(chartView);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setChildrenCollapsible(false);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("기간"), this));
@@ -119,7 +132,7 @@ void TFrmReport::buildControls()
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(DBGrid, 1);
+    layout->addWidget(splitter, 1);
     resize(1000, 640);
 }
 
@@ -128,6 +141,34 @@ void TFrmReport::FormCreate()
     const QDate now = today();
     sDate->setDate(Reports::defaultFirstDay(now));
     eDate->setDate(Reports::defaultLastDay(now));
+    updateButtons();
+}
+
+void TFrmReport::updateButtons()
+{
+    const int index = repMenu->currentIndex();
+    btnOpen->setEnabled(index >= 0 && index < Reports::Count);
+    btnFix->setEnabled(hasResult());
+    btnSave->setEnabled(hasResult() && DBGrid->shownRowCount() > 0);
+    btnPrint->setEnabled(hasResult());
+}
+
+// The caption counts the rows shown, and the loaded ones beside them while a filter hides some;
+// the chart follows the shown rows.
+void TFrmReport::shownRowsChanged()
+{
+    if (hasResult()) {
+        const auto count = [](int rows) { return ReportCellText(qint64(rows), ReportColumn::Type::Integer); };
+        const int shown = DBGrid->shownRowCount();
+        const int loaded = DBGrid->loadedRowCount();
+        const QString rows = shown == loaded ? count(loaded) : QStringLiteral("%1 / %2").arg(count(shown), count(loaded));
+        setWindowTitle(QStringLiteral("%1 [자료수 : %2 건]").arg(Reports::menuTexts().at(m_loaded), rows));
+        if (!chartView->isHidden()) {
+            ReportTableSource source = DBGrid->shownRowsSource();
+            chartView->setChart(ReportChart::fromSource(source));
+        }
+    }
+    updateButtons();
 }
 
 bool TFrmReport::hasResult() const
@@ -140,7 +181,10 @@ void TFrmReport::closeResult()
     DBGrid->clearFilter();
     DBGrid->clear();
     m_loaded = -1;
+    chartView->setChart({});
+    chartView->hide();
     setWindowTitle(WindowTitle);
+    updateButtons();
 }
 
 void TFrmReport::repMenuChange()
@@ -163,11 +207,11 @@ void TFrmReport::btnOpenClick()
             showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), error.message());
         return; // the grid stays empty
     }
-    DBGrid->setTable(table);
     m_loaded = index;
-    setWindowTitle(QStringLiteral("%1 [자료수 : %2 건]")
-                       .arg(table.title, ReportCellText(qint64(table.rows.size()), ReportColumn::Type::Integer)));
+    chartView->setVisible(table.chart != ReportChartKind::None);
+    DBGrid->setTable(std::move(table));
     RestoreReportLayout();
+    shownRowsChanged();
 }
 
 QString TFrmReport::layoutSection(int report)
@@ -209,11 +253,11 @@ void TFrmReport::btnSaveClick()
         return;
     const ReportExporter::Format format = SaveFormats[filter];
     const QString fileName = ReportFileName(chosen, format);
-    const ReportTable shown = DBGrid->shownTable();
+    ReportTableSource shown = DBGrid->shownSource();
     QString error;
     bool written = false;
     if (format == ReportExporter::Format::Pdf) {
-        written = ExportReportPdf(fileName, shown, today(), &error);
+        written = ExportReportPdf(fileName, shown, today(), &error, chartView->chart());
     } else {
         const std::unique_ptr<ReportExporter> exporter = ReportExporter::create(format);
         written = ExportReportFile(fileName, *exporter, shown, &error);
@@ -226,11 +270,11 @@ void TFrmReport::btnPrintClick()
 {
     if (!hasResult())
         return;
-    const ReportTable shown = DBGrid->shownTable();
+    ReportTableSource shown = DBGrid->shownSource();
     if (hooks().printPreview)
-        hooks().printPreview(shown);
+        hooks().printPreview(shown, chartView->chart());
     else
-        ShowReportPrintPreview(this, shown);
+        ShowReportPrintPreview(this, shown, chartView->chart());
 }
 
 void TFrmReport::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)

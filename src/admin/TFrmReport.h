@@ -11,12 +11,18 @@
 class DateBox;
 class QComboBox;
 class QPushButton;
+class ReportChartView;
 class ReportGrid;
+class ReportSource;
+class ReportChart;
+class QSplitter;
 class TDm;
 
-// The report window: one of five fixed reports for a period, shown in a read-only grid that sorts,
-// filters and totals it; the column layout kept per report; export to a file and print through a
-// preview. It only reads the database.
+// The report window: one of the fixed reports for a period, shown in a read-only grid that sorts,
+// filters and totals it, with a chart beside it for the reports that have one (following the
+// filter); the column layout kept per report; export to a file and print through a preview. The
+// buttons are enabled only when they can act, and the caption counts the rows shown. It only
+// reads the database.
 class TFrmReport : public QDialog
 {
     Q_OBJECT
@@ -26,8 +32,8 @@ public:
     {
         // The save dialog: the chosen file name and the filter's index (0-based); empty: cancelled.
         std::function<QString(int *filterIndex)> saveFile;
-        // The print preview of a result; empty: the preview dialog.
-        std::function<void(const ReportTable &)> printPreview;
+        // The print preview of a result (its shown rows and chart); empty: the preview dialog.
+        std::function<void(ReportSource &, const ReportChart &)> printPreview;
         // Message boxes (icon, caption, text); empty: QMessageBox.
         std::function<void(QMessageBox::Icon, const QString &, const QString &)> message;
         std::function<QDate()> today; // empty: the system date
@@ -55,11 +61,14 @@ public:
     QComboBox *repMenu = nullptr;
     QPushButton *btnOpen = nullptr, *btnFix = nullptr, *btnSave = nullptr, *btnPrint = nullptr, *btnClose = nullptr;
     ReportGrid *DBGrid = nullptr;
+    ReportChartView *chartView = nullptr;
 
 private:
     void buildControls();
     void FormCreate();
     void closeResult();
+    void updateButtons();
+    void shownRowsChanged();
     void RestoreReportLayout();
     static QString layoutSection(int report);
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);

@@ -65,9 +65,10 @@ public:
     // Period -1: the one running now. An accepted meal sends the meal notice as a station does.
     int check(const QString &cardNo, int period, const NoticeSettings &notice);
     int seedDemo();
-    // Writes report `index` (0 to 4) for the period into `fileName` in the format named by
-    // `format` (txt, csv, htm, rtf, xls, xlsx, pdf): columns in the statement's order with their
-    // captions, the footer row last for the totals reports.
+    // Writes report `index` (0 to Reports::Count - 1) for the period into `fileName` in the format
+    // named by `format` (txt, csv, htm, rtf, xls, xlsx, pdf; png: the report's chart alone, 800 x
+    // 500), with exactly the columns the report window shows, the footer row last for the totals
+    // reports. Rows stream from the database cursor into the file.
     int report(int index, const QDate &first, const QDate &last, const QString &format, const QString &fileName);
     // Replaces the roster with the first sheet of an .xls or .xlsx file, all or nothing, as the
     // console's roster import does; a dry run does everything but the commit.

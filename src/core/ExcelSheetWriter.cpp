@@ -112,6 +112,8 @@ int ExcelNumberFormatIndex(ExcelNumberFormat format)
         return ExcelOwnNumberFormats[1].index;
     case ExcelNumberFormat::DateTime:
         return ExcelOwnNumberFormats[2].index;
+    case ExcelNumberFormat::OneDecimal:
+        return ExcelOwnNumberFormats[3].index;
     case ExcelNumberFormat::General:
         break;
     }

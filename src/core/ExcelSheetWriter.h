@@ -16,6 +16,7 @@ enum class ExcelNumberFormat {
     Date,     // yyyy-mm-dd
     Time,     // hh:mm:ss
     DateTime, // yyyy-mm-dd hh:mm:ss
+    OneDecimal, // #,##0.0
 };
 
 // Excel's index of a number format, the same in .xls and .xlsx: 0 general, 3 the built-in "#,##0",
@@ -29,7 +30,7 @@ struct ExcelOwnNumberFormat
     const char *code;
 };
 inline constexpr ExcelOwnNumberFormat ExcelOwnNumberFormats[] = {
-    {164, "yyyy-mm-dd"}, {165, "hh:mm:ss"}, {166, "yyyy-mm-dd hh:mm:ss"}};
+    {164, "yyyy-mm-dd"}, {165, "hh:mm:ss"}, {166, "yyyy-mm-dd hh:mm:ss"}, {167, "#,##0.0"}};
 
 // How a cell looks.
 struct ExcelCellStyle

@@ -21,13 +21,12 @@ void appendField(QString &line, const QString &value)
 
 } // namespace
 
-bool ReportCsvExporter::exportTo(QIODevice &device, const ReportTable &table)
+bool ReportCsvExporter::write(QIODevice &device, ReportSource &source)
 {
-    setErrorString({});
     Output out(*this, device);
     out += "\xEF\xBB\xBF";
     QString line;
-    forEachShownRow(table, [&](RowKind, const QStringList &row) {
+    const bool passed = forEachShownRow(source, [&](RowKind, const QStringList &row) {
         line.clear();
         for (qsizetype column = 0; column < row.size(); ++column) {
             if (column > 0)
@@ -36,6 +35,7 @@ bool ReportCsvExporter::exportTo(QIODevice &device, const ReportTable &table)
         }
         line += QLatin1String("\r\n");
         out += line.toUtf8();
+        return out.ok();
     });
-    return out.finish();
+    return out.finish() && passed;
 }

@@ -6,6 +6,6 @@
 // the grid shows it. Fields holding a comma, quote or line break are quoted, quotes doubled.
 class ReportCsvExporter : public ReportExporter
 {
-public:
-    bool exportTo(QIODevice &device, const ReportTable &table) override;
+protected:
+    bool write(QIODevice &device, ReportSource &source) override;
 };

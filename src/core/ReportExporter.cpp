@@ -3,6 +3,8 @@
 #include "ExcelSheetWriter.h"
 #include "ExcelValues.h"
 #include "ReportCsvExporter.h"
+#include "ReportFooterTotals.h"
+#include "ReportTableSource.h"
 #include "ReportHtmlExporter.h"
 #include "ReportRtfExporter.h"
 #include "ReportTextExporter.h"
@@ -13,6 +15,12 @@
 #include <QIODevice>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int MaxColumnWidth = 100; // very long texts do not widen a column past a screen
+
+}
 
 QString ReportExporter::errorString() const
 {
@@ -40,6 +48,22 @@ std::unique_ptr<ReportExporter> ReportExporter::create(Format format)
     return nullptr;
 }
 
+bool ReportExporter::exportTo(QIODevice &device, ReportSource &source)
+{
+    setErrorString({});
+    if (write(device, source))
+        return true;
+    if (errorString().isEmpty())
+        setErrorString(QStringLiteral("보고서를 쓰지 못했습니다."));
+    return false;
+}
+
+bool ReportExporter::exportTo(QIODevice &device, const ReportTable &table)
+{
+    ReportTableSource source(table);
+    return exportTo(device, source);
+}
+
 void ReportExporter::setErrorString(const QString &error)
 {
     m_errorString = error;
@@ -53,33 +77,55 @@ bool ReportExporter::writeData(QIODevice &device, const QByteArray &data)
     return false;
 }
 
-QStringList ReportExporter::rowTexts(const ReportTable &table, const QVariantList &values, bool footer)
+QStringList ReportExporter::rowTexts(const QList<ReportColumn> &columns, const QVariantList &values, bool footer)
 {
     QStringList texts;
-    texts.reserve(table.columns.size());
-    for (int column = 0; column < table.columns.size(); ++column) {
-        const ReportColumn &c = table.columns.at(column);
+    texts.reserve(columns.size());
+    for (int column = 0; column < columns.size(); ++column) {
+        const ReportColumn &c = columns.at(column);
         const QVariant value = values.value(column);
         // "합계" sits under a date or text column; read by the column's type it would vanish.
         if (footer && c.footer == ReportColumn::Footer::TotalText)
             texts << value.toString();
         else
-            texts << ReportCellText(value, c.type);
+            texts << ReportCellText(value, c);
     }
     return texts;
 }
 
-void ReportExporter::forEachShownRow(const ReportTable &table,
-                                     const std::function<void(RowKind kind, const QStringList &texts)> &visit)
+bool ReportExporter::forEachRowValues(ReportSource &source,
+                                      const std::function<bool(RowKind kind, const QVariantList &values)> &visit)
 {
-    QStringList captions;
-    for (const ReportColumn &column : table.columns)
-        captions << column.caption;
-    visit(RowKind::Captions, captions);
-    for (const QVariantList &values : table.rows)
-        visit(RowKind::Body, rowTexts(table, values, false));
-    if (table.hasFooter)
-        visit(RowKind::Footer, rowTexts(table, table.footerValues(), true));
+    const ReportHeading &heading = source.heading();
+    if (!visit(RowKind::Captions, {}))
+        return false;
+    ReportFooterTotals totals(heading.columns);
+    const bool passed = source.forEachRow([&](const QVariantList &row) {
+        if (heading.hasFooter)
+            totals.add(row);
+        return visit(RowKind::Body, row);
+    });
+    if (!passed) {
+        if (!source.errorString().isEmpty())
+            setErrorString(source.errorString());
+        return false;
+    }
+    return !heading.hasFooter || visit(RowKind::Footer, totals.values());
+}
+
+bool ReportExporter::forEachShownRow(ReportSource &source,
+                                     const std::function<bool(RowKind kind, const QStringList &texts)> &visit)
+{
+    const QList<ReportColumn> &columns = source.heading().columns;
+    return forEachRowValues(source, [&](RowKind kind, const QVariantList &values) {
+        if (kind == RowKind::Captions) {
+            QStringList captions;
+            for (const ReportColumn &column : columns)
+                captions << column.caption;
+            return visit(kind, captions);
+        }
+        return visit(kind, rowTexts(columns, values, kind == RowKind::Footer));
+    });
 }
 
 namespace {
@@ -128,14 +174,16 @@ bool ReportExporter::Output::finish()
     return m_ok;
 }
 
-QList<int> ReportExporter::textWidths(const ReportTable &table)
+bool ReportExporter::measureSheet(ReportSource &source, QList<int> *widths, qint64 *sheetRows)
 {
-    QList<int> widths(table.columns.size(), 0);
-    forEachShownRow(table, [&widths](RowKind, const QStringList &row) {
-        for (int column = 0; column < widths.size(); ++column)
-            widths[column] = std::max(widths.at(column), ExcelTextWidth(row.value(column)));
+    widths->fill(0, source.heading().columns.size());
+    *sheetRows = 0;
+    return forEachShownRow(source, [&](RowKind, const QStringList &row) {
+        ++*sheetRows;
+        for (int column = 0; column < widths->size(); ++column)
+            (*widths)[column] = std::max(widths->at(column), ExcelTextWidth(row.value(column)));
+        return true;
     });
-    return widths;
 }
 
 bool ReportExporter::isNumeric(ReportColumn::Type type)
@@ -186,16 +234,16 @@ ReportExporter::SheetCell ReportExporter::sheetCell(const QVariant &value, const
     return cell;
 }
 
+
 namespace {
 
-constexpr int MaxColumnWidth = 100; // very long texts do not widen a column past a screen
-
-ExcelNumberFormat numberFormat(ReportColumn::Type type)
+ExcelNumberFormat numberFormat(const ReportColumn &column)
 {
-    switch (type) {
+    switch (column.type) {
     case ReportColumn::Type::Integer:
-    case ReportColumn::Type::Number:
         return ExcelNumberFormat::Count;
+    case ReportColumn::Type::Number:
+        return column.decimals > 0 ? ExcelNumberFormat::OneDecimal : ExcelNumberFormat::Count;
     case ReportColumn::Type::Date:
         return ExcelNumberFormat::Date;
     case ReportColumn::Type::DateTime:
@@ -210,62 +258,44 @@ ExcelNumberFormat numberFormat(ReportColumn::Type type)
 
 } // namespace
 
-bool ReportExporter::exportSheet(ExcelSheetWriter &writer, QIODevice &device, const ReportTable &table)
+double ReportExporter::sheetColumnWidth(int textWidth)
 {
-    setErrorString({});
-    auto fail = [this, &writer] {
-        setErrorString(writer.errorString());
-        return false;
-    };
+    return std::min(textWidth, MaxColumnWidth) + 2;
+}
 
-    const QList<int> widths = textWidths(table);
-    for (int column = 0; column < widths.size(); ++column)
-        writer.setColumnWidth(column, std::min(widths.at(column), MaxColumnWidth) + 2);
-
-    ExcelCellStyle captionStyle;
-    captionStyle.bold = true;
-    for (int column = 0; column < table.columns.size(); ++column) {
-        if (!writer.setText(0, column, table.columns.at(column).caption, captionStyle))
-            return fail();
-    }
-
-    auto writeRow = [&](int row, const QVariantList &values, bool footer) {
-        for (int column = 0; column < table.columns.size(); ++column) {
-            const ReportColumn &c = table.columns.at(column);
-            const SheetCell cell = sheetCell(values.value(column), c, footer);
+bool ReportExporter::writeSheetCells(ReportSource &source, const SheetCellWriter &cell)
+{
+    const QList<ReportColumn> &columns = source.heading().columns;
+    int row = 0;
+    return forEachRowValues(source, [&](RowKind kind, const QVariantList &values) {
+        const int at = row++;
+        if (kind == RowKind::Captions) {
+            ExcelCellStyle captionStyle;
+            captionStyle.bold = true;
+            for (int column = 0; column < columns.size(); ++column) {
+                SheetCell caption;
+                caption.kind = SheetCell::Kind::Text;
+                caption.text = columns.at(column).caption;
+                if (!cell(at, column, caption, captionStyle))
+                    return false;
+            }
+            return true;
+        }
+        const bool footer = kind == RowKind::Footer;
+        for (int column = 0; column < columns.size(); ++column) {
+            const ReportColumn &c = columns.at(column);
+            const SheetCell value = sheetCell(values.value(column), c, footer);
             ExcelCellStyle style;
             if (footer)
                 style.fill = FooterColour;
-            bool written = true;
-            switch (cell.kind) {
-            case SheetCell::Kind::Empty:
-                if (footer) // the whole footer row is shaded
-                    written = writer.setBlank(row, column, style);
-                break;
-            case SheetCell::Kind::Text:
-                written = writer.setText(row, column, cell.text, style);
-                break;
-            case SheetCell::Kind::Number:
-                style.format = numberFormat(c.type);
-                written = writer.setNumber(row, column, cell.number, style);
-                break;
-            }
-            if (!written)
+            if (value.kind == SheetCell::Kind::Number)
+                style.format = numberFormat(c);
+            // Empty cells are left out, except in the footer, which is shaded whole.
+            if ((value.kind != SheetCell::Kind::Empty || footer) && !cell(at, column, value, style))
                 return false;
         }
         return true;
-    };
-
-    int row = 1;
-    for (const QVariantList &values : table.rows) {
-        if (!writeRow(row++, values, false))
-            return fail();
-    }
-    if (table.hasFooter && !writeRow(row, table.footerValues(), true))
-        return fail();
-    if (!writer.write(device))
-        return fail();
-    return true;
+    });
 }
 
 QString ReportExtension(ReportExporter::Format format)
@@ -297,15 +327,34 @@ QString ReportFileName(const QString &chosen, ReportExporter::Format format)
     return chosen + u'.' + extension;
 }
 
-bool ExportReportFile(const QString &fileName, ReportExporter &exporter, const ReportTable &table, QString *error)
+bool ReportFormatOf(const QString &extension, ReportExporter::Format *format)
+{
+    for (ReportExporter::Format f : {ReportExporter::Format::Text, ReportExporter::Format::Csv, ReportExporter::Format::Html,
+                                     ReportExporter::Format::Rtf, ReportExporter::Format::Xls, ReportExporter::Format::Xlsx,
+                                     ReportExporter::Format::Pdf}) {
+        if (ReportExtension(f).compare(extension, Qt::CaseInsensitive) == 0) {
+            *format = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ExportReportFile(const QString &fileName, ReportExporter &exporter, ReportSource &source, QString *error)
 {
     return WriteWholeFile(
         fileName,
         [&](QIODevice &device, QString *why) {
-            if (exporter.exportTo(device, table))
+            if (exporter.exportTo(device, source))
                 return true;
             *why = exporter.errorString();
             return false;
         },
         error);
+}
+
+bool ExportReportFile(const QString &fileName, ReportExporter &exporter, const ReportTable &table, QString *error)
+{
+    ReportTableSource source(table);
+    return ExportReportFile(fileName, exporter, source, error);
 }

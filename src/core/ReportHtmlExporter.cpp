@@ -1,30 +1,31 @@
 #include "ReportHtmlExporter.h"
 
-bool ReportHtmlExporter::exportTo(QIODevice &device, const ReportTable &table)
+bool ReportHtmlExporter::write(QIODevice &device, ReportSource &source)
 {
-    setErrorString({});
+    const ReportHeading &heading = source.heading();
     Output out(*this, device);
     out += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ko\">\n<head>\n<meta charset=\"utf-8\">\n"
                           "<title>%1</title>\n</head>\n<body>\n"
                           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" "
                           "style=\"border-collapse:collapse\">\n")
-               .arg(table.title.toHtmlEscaped())
+               .arg(heading.title.toHtmlEscaped())
                .toUtf8();
 
     // The opening tag of each column's data cells: numbers go right, header cells stay centred.
     QStringList dataCell;
-    for (const ReportColumn &column : table.columns)
+    for (const ReportColumn &column : heading.columns)
         dataCell << (isNumeric(column.type) ? QStringLiteral("<td style=\"text-align:right\">") : QStringLiteral("<td>"));
+    // The footer is the table's last ordinary row: spreadsheets drop a <tfoot> when they open the file.
     const QString footerRow = QStringLiteral("<tr style=\"background-color:#%1\">")
                                   .arg(QString::number(FooterColour, 16).rightJustified(6, QLatin1Char('0')).toUpper());
 
     QString line;
-    forEachShownRow(table, [&](RowKind kind, const QStringList &row) {
+    const bool passed = forEachShownRow(source, [&](RowKind kind, const QStringList &row) {
         line.clear();
         if (kind == RowKind::Captions)
             line += QLatin1String("<thead>\n<tr>");
         else if (kind == RowKind::Footer)
-            line += QLatin1String("</tbody>\n<tfoot>\n") + footerRow;
+            line += footerRow;
         else
             line += QLatin1String("<tr>");
         for (qsizetype column = 0; column < row.size(); ++column) {
@@ -36,12 +37,9 @@ bool ReportHtmlExporter::exportTo(QIODevice &device, const ReportTable &table)
         line += QLatin1String("</tr>\n");
         if (kind == RowKind::Captions)
             line += QLatin1String("</thead>\n<tbody>\n");
-        else if (kind == RowKind::Footer)
-            line += QLatin1String("</tfoot>\n");
         out += line.toUtf8();
+        return out.ok();
     });
-    if (!table.hasFooter)
-        out += "</tbody>\n";
-    out += "</table>\n</body>\n</html>\n";
-    return out.finish();
+    out += "</tbody>\n</table>\n</body>\n</html>\n";
+    return out.finish() && passed;
 }

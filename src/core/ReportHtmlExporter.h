@@ -2,10 +2,10 @@
 
 #include "ReportExporter.h"
 
-// One HTML table (.htm) in UTF-8: captions in the head, the footer row shaded light green in the
-// foot, numbers aligned right.
+// One HTML table (.htm) in UTF-8: captions in the head, the footer row shaded light green as the
+// last row of the body (spreadsheets drop a table foot), numbers aligned right.
 class ReportHtmlExporter : public ReportExporter
 {
-public:
-    bool exportTo(QIODevice &device, const ReportTable &table) override;
+protected:
+    bool write(QIODevice &device, ReportSource &source) override;
 };

@@ -1,15 +1,22 @@
 #include "ReportRtfExporter.h"
 
+#include "ReportPageFit.h"
+#include "ReportTextMeasure.h"
+
 #include <algorithm>
 
 namespace {
 
-// A4 in twips, with half-inch margins.
+// A4 in twips, with 10 mm margins.
 constexpr int PaperShort = 11906;
 constexpr int PaperLong = 16838;
-constexpr int Margin = 720;
-constexpr int TwipsPerCharacter = 110; // 10-point text, a Korean character counting twice
-constexpr int CellPadding = 60;        // twips on either side of a cell's text
+constexpr int Margin = 567;
+constexpr int TwipsPerPoint = 20;
+constexpr qreal CellPaddingPoints = 2.5; // on either side of a cell's text
+// The font the file names: installed with the programs here, and a Korean fallback for a PC
+// without it. Widths are measured in it with 15 % to spare for a font put in its place.
+const QString FontFamily = QStringLiteral("NanumGothic");
+constexpr qreal Spare = 1.15;
 
 // Text for an RTF body: the three special characters escaped, tabs and line breaks as RTF's
 // own, everything beyond ASCII as \uN? with N the signed 16-bit UTF-16 unit (so a character
@@ -55,79 +62,92 @@ QByteArray rtfText(const QString &text)
 
 } // namespace
 
-bool ReportRtfExporter::exportTo(QIODevice &device, const ReportTable &table)
+bool ReportRtfExporter::write(QIODevice &device, ReportSource &source)
 {
-    setErrorString({});
+    const ReportHeading &heading = source.heading();
+    const int columns = int(heading.columns.size());
 
-    // Columns as wide as their widest text; a table too wide for a portrait page turns the page,
-    // and one too wide even then is narrowed to fit (its texts wrap).
-    QList<int> widths;
-    int total = 0;
-    for (int width : textWidths(table)) {
-        widths << std::max(width, 2) * TwipsPerCharacter + 2 * CellPadding;
-        total += widths.last();
-    }
-    const bool landscape = total > PaperShort - 2 * Margin;
-    const int available = (landscape ? PaperLong : PaperShort) - 2 * Margin;
-    if (total > available) {
-        for (int &width : widths)
-            width = std::max(width * available / total, 2 * CellPadding + TwipsPerCharacter);
-    }
+    // Measuring pass: each column's widest text, captions in bold.
+    const ReportTextMeasure plain({FontFamily, QStringLiteral("Noto Sans CJK KR")});
+    const ReportTextMeasure bold({FontFamily, QStringLiteral("Noto Sans CJK KR")}, true);
+    ReportPageFitRequest request;
+    request.textEms.fill(0, columns);
+    for (const ReportColumn &column : heading.columns)
+        request.mayWrap << column.wraps;
+    const bool measured = forEachShownRow(source, [&](RowKind kind, const QStringList &row) {
+        const ReportTextMeasure &measure = kind == RowKind::Captions ? bold : plain;
+        for (int column = 0; column < columns; ++column)
+            request.textEms[column] = std::max(request.textEms.at(column), measure.em(row.value(column)));
+        return true;
+    });
+    if (!measured)
+        return false;
+    request.printable = QSizeF(qreal(PaperShort - 2 * Margin) / TwipsPerPoint, qreal(PaperLong - 2 * Margin) / TwipsPerPoint);
+    request.padding = CellPaddingPoints;
+    request.spare = Spare;
+    const ReportPageFit fit = FitReportPage(request);
+    const QByteArray fontSize = QByteArray::number(qRound(fit.points * 2)); // half-points
 
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg949\\deff0\\uc1\n"
-                     "{\\fonttbl{\\f0\\fswiss\\fcharset129 Malgun Gothic;}}\n"
+                     "{\\fonttbl{\\f0\\fswiss\\fcharset129 " + rtfText(FontFamily)
+                   + "{\\*\\falt Malgun Gothic};}}\n"
                      "{\\colortbl;\\red"
                    + QByteArray::number((FooterColour >> 16) & 0xFF) + "\\green"
                    + QByteArray::number((FooterColour >> 8) & 0xFF) + "\\blue"
                    + QByteArray::number(FooterColour & 0xFF) + ";}\n";
-    rtf += "{\\info{\\title " + rtfText(table.title) + "}}\n";
-    if (landscape)
+    rtf += "{\\info{\\title " + rtfText(heading.title) + "}}\n";
+    if (fit.landscape)
         rtf += "\\landscape\\paperw" + QByteArray::number(PaperLong) + "\\paperh" + QByteArray::number(PaperShort);
     else
         rtf += "\\paperw" + QByteArray::number(PaperShort) + "\\paperh" + QByteArray::number(PaperLong);
     rtf += "\\margl" + QByteArray::number(Margin) + "\\margr" + QByteArray::number(Margin) + "\\margt"
          + QByteArray::number(Margin) + "\\margb" + QByteArray::number(Margin) + "\n";
+    rtf += "\\pard\\plain\\f0\\fs28\\b\\qc " + rtfText(heading.title) + "\\par\n";
+    if (!heading.period.isEmpty())
+        rtf += "\\pard\\plain\\f0\\fs20 " + rtfText(heading.period) + "\\par\n";
 
-    // Every row of a kind starts alike: its cell definitions are made once.
+    // Every row of a kind starts alike, so its definition is made once. Each cell draws its right
+    // and bottom lines, the first column its left one and the caption row its top one: the grid
+    // is whole with half the border words, which keeps a long list's file and its opening short.
     const auto rowStart = [&](RowKind kind) {
-        QByteArray start = "\\trowd\\trgaph" + QByteArray::number(CellPadding) + "\\trleft0";
+        QByteArray start = "\\trowd\\trgaph" + QByteArray::number(qRound(CellPaddingPoints * TwipsPerPoint)) + "\\trleft0";
         if (kind == RowKind::Captions)
             start += "\\trhdr"; // repeated at the top of every page
-        start += '\n';
-        int right = 0;
-        for (int width : widths) {
-            right += width;
-            start += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                     "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+        qreal right = 0;
+        for (int column = 0; column < columns; ++column) {
+            right += fit.widths.at(column);
+            if (column == 0)
+                start += "\\clbrdrl\\brdrs\\brdrw10";
+            if (kind == RowKind::Captions)
+                start += "\\clbrdrt\\brdrs\\brdrw10";
+            start += "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
             if (kind == RowKind::Footer)
                 start += "\\clcbpat1";
-            start += "\\cellx" + QByteArray::number(right) + '\n';
+            start += "\\cellx" + QByteArray::number(qRound(right * TwipsPerPoint));
         }
+        start += "\n\\pard\\intbl\\plain\\f0\\fs" + fontSize;
+        start += kind == RowKind::Captions ? "\\b " : " ";
         return start;
     };
     const QByteArray starts[] = {rowStart(RowKind::Captions), rowStart(RowKind::Body), rowStart(RowKind::Footer)};
-    QList<QByteArray> captionCell;
-    QList<QByteArray> dataCell;
-    for (const ReportColumn &column : table.columns) {
-        captionCell << QByteArray("\\pard\\intbl\\plain\\f0\\fs20\\qc\\b ");
-        dataCell << (isNumeric(column.type) ? QByteArray("\\pard\\intbl\\plain\\f0\\fs20\\qr ")
-                                            : QByteArray("\\pard\\intbl\\plain\\f0\\fs20 "));
-    }
+    QList<QByteArray> alignments; // each data cell's alignment, with the blank that ends the word
+    for (const ReportColumn &column : heading.columns)
+        alignments << (isNumeric(column.type) ? QByteArray("\\qr ") : QByteArray("\\ql "));
 
     Output out(*this, device);
     out += rtf;
     QByteArray line;
-    forEachShownRow(table, [&](RowKind kind, const QStringList &row) {
+    const bool passed = forEachShownRow(source, [&](RowKind kind, const QStringList &row) {
         line = starts[int(kind)];
-        const QList<QByteArray> &cells = kind == RowKind::Captions ? captionCell : dataCell;
-        for (int column = 0; column < table.columns.size(); ++column) {
-            line += cells.at(column);
+        for (int column = 0; column < columns; ++column) {
+            line += kind == RowKind::Captions ? QByteArray("\\qc ") : alignments.at(column);
             line += rtfText(row.value(column));
-            line += "\\cell\n";
+            line += "\\cell ";
         }
         line += "\\row\n";
         out += line;
+        return out.ok();
     });
     out += "\\pard\\plain\\par\n}\n";
-    return out.finish();
+    return out.finish() && passed;
 }

@@ -1,5 +1,7 @@
 #include "ReportTable.h"
 
+#include "ReportFooterTotals.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -12,40 +14,37 @@ QString ReportTotalText()
     return QStringLiteral("합계");
 }
 
+QString ReportPeriodText(const QDate &first, const QDate &last)
+{
+    return QStringLiteral("기간 : %1 ~ %2")
+        .arg(first.toString(QStringLiteral("yyyy-MM-dd")), last.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+int ReportHeading::columnOf(const QString &field) const
+{
+    for (int column = 0; column < columns.size(); ++column) {
+        if (columns.at(column).field == field)
+            return column;
+    }
+    return -1;
+}
+
 QVariantList ReportTable::footerValues() const
 {
     if (!hasFooter)
         return {};
-    QVariantList footer;
-    footer.reserve(columns.size());
-    for (int column = 0; column < columns.size(); ++column) {
-        const ReportColumn &c = columns.at(column);
-        if (c.footer == ReportColumn::Footer::TotalText) {
-            footer << ReportTotalText();
-        } else if (c.footer == ReportColumn::Footer::Sum) {
-            qint64 whole = 0;
-            double fraction = 0;
-            bool integers = true;
-            for (const QVariantList &row : rows) {
-                const QVariant &value = row.value(column);
-                if (value.isNull())
-                    continue;
-                if (c.type == ReportColumn::Type::Integer)
-                    whole += value.toLongLong();
-                else {
-                    integers = false;
-                    fraction += value.toDouble();
-                }
-            }
-            footer << (integers ? QVariant(whole) : QVariant(fraction + double(whole)));
-        } else {
-            footer << QVariant();
-        }
-    }
-    return footer;
+    ReportFooterTotals totals(columns);
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        totals.add([this, row](int column) { return rows.value(row, column); });
+    return totals.values();
 }
 
-QString ReportCellText(const QVariant &value, ReportColumn::Type type)
+QString ReportCellText(const QVariant &value, const ReportColumn &column)
+{
+    return ReportCellText(value, column.type, column.decimals);
+}
+
+QString ReportCellText(const QVariant &value, ReportColumn::Type type, int decimals)
 {
     if (value.isNull() || !value.isValid())
         return {};
@@ -62,8 +61,9 @@ QString ReportCellText(const QVariant &value, ReportColumn::Type type)
     case ReportColumn::Type::Integer:
         return c.toString(value.toLongLong());
     case ReportColumn::Type::Number: {
-        const double rounded = std::round(value.toDouble());
-        return c.toString(rounded, 'f', 0);
+        const double scale = std::pow(10.0, decimals);
+        const double rounded = std::round(value.toDouble() * scale) / scale;
+        return c.toString(rounded, 'f', decimals);
     }
     case ReportColumn::Type::Date:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));

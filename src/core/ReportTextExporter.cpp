@@ -1,12 +1,11 @@
 #include "ReportTextExporter.h"
 
-bool ReportTextExporter::exportTo(QIODevice &device, const ReportTable &table)
+bool ReportTextExporter::write(QIODevice &device, ReportSource &source)
 {
-    setErrorString({});
     Output out(*this, device);
     out += "\xEF\xBB\xBF";
     QString line;
-    forEachShownRow(table, [&](RowKind, const QStringList &row) {
+    const bool passed = forEachShownRow(source, [&](RowKind, const QStringList &row) {
         line.clear();
         for (qsizetype column = 0; column < row.size(); ++column) {
             if (column > 0)
@@ -22,6 +21,7 @@ bool ReportTextExporter::exportTo(QIODevice &device, const ReportTable &table)
         }
         line += QLatin1String("\r\n");
         out += line.toUtf8();
+        return out.ok();
     });
-    return out.finish();
+    return out.finish() && passed;
 }

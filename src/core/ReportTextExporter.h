@@ -6,6 +6,6 @@
 // the grid shows it; a tab or line break inside a value becomes a space.
 class ReportTextExporter : public ReportExporter
 {
-public:
-    bool exportTo(QIODevice &device, const ReportTable &table) override;
+protected:
+    bool write(QIODevice &device, ReportSource &source) override;
 };

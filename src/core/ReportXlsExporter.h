@@ -7,6 +7,6 @@
 // shaded light green. Holds at most 65,536 rows, captions and footer included.
 class ReportXlsExporter : public ReportExporter
 {
-public:
-    bool exportTo(QIODevice &device, const ReportTable &table) override;
+protected:
+    bool write(QIODevice &device, ReportSource &source) override;
 };

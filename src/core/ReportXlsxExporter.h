@@ -7,6 +7,6 @@
 // texts, the footer row shaded light green.
 class ReportXlsxExporter : public ReportExporter
 {
-public:
-    bool exportTo(QIODevice &device, const ReportTable &table) override;
+protected:
+    bool write(QIODevice &device, ReportSource &source) override;
 };

@@ -2,8 +2,9 @@
 
 #include "ExcelSheetWriter.h"
 
-// Writes a workbook of one sheet as Office Open XML (.xlsx): the sheet, its shared strings, the
-// styles and the document title in a zip package. A sheet holds 1,048,576 rows and 16,384 columns.
+// Writes a workbook of one sheet as Office Open XML (.xlsx) from cells set in any order: the
+// sheet, its shared strings, the styles and the document title in a zip package (see
+// XlsxSheetStream, which it writes through). A sheet holds 1,048,576 rows and 16,384 columns.
 class XlsxWriter : public ExcelSheetWriter
 {
 public:
@@ -19,8 +20,5 @@ public:
     bool write(QIODevice &device) override;
 
 private:
-    QByteArray styleSheet() const;
-    QByteArray sharedStrings() const;
-
     QString m_title;
 };

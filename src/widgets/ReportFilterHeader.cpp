@@ -1,6 +1,7 @@
 #include "ReportFilterHeader.h"
 
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 ReportFilterHeader::ReportFilterHeader(QWidget *parent)
@@ -71,6 +72,19 @@ void ReportFilterHeader::updateEditorGeometries()
     }
 }
 
+bool ReportFilterHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    // Esc in a filter box empties that box and goes no further: the window around the grid would
+    // otherwise close and lose the result with its order and filter.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && m_editors.contains(editor)) {
+            editor->clear();
+            return true;
+        }
+    }
+    return QHeaderView::eventFilter(watched, event);
+}
+
 void ReportFilterHeader::mouseReleaseEvent(QMouseEvent *event)
 {
     m_releaseModifiers = event->modifiers();
@@ -92,6 +106,7 @@ void ReportFilterHeader::rebuildEditors()
         editor->setObjectName(QStringLiteral("filter%1").arg(logical));
         connect(editor, &QLineEdit::textChanged, this,
                 [this, logical](const QString &text) { emit filterTextChanged(logical, text); });
+        editor->installEventFilter(this);
         m_editors.append(editor);
     }
     updateEditorGeometries();

@@ -6,7 +6,7 @@
 class QLineEdit;
 
 // A horizontal header with a filter row: under the titles, one line edit per column, kept on
-// its column through resizing, moving, hiding and horizontal scrolling. Clicking a title asks
+// its column through resizing, moving, hiding and horizontal scrolling; Esc in a box empties it. Clicking a title asks
 // for a sort, Ctrl+click for a further sort key; dragging a title moves the column.
 class ReportFilterHeader : public QHeaderView
 {
@@ -33,6 +33,7 @@ signals:
     void titleClicked(int logicalIndex, bool addKey);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void updateGeometries() override;
 

@@ -58,7 +58,7 @@ void ReportFooter::refresh()
     for (int column = 0; column < columns.size(); ++column) {
         const ReportColumn &c = columns.at(column);
         m_texts.append(c.footer == ReportColumn::Footer::None ? QString()
-                                                              : ReportCellText(values.value(column), c.type));
+                                                              : ReportCellText(values.value(column), c));
     }
     update();
 }

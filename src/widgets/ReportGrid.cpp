@@ -104,13 +104,14 @@ ReportGrid::ReportGrid(QWidget *parent)
 
 ReportGrid::~ReportGrid() = default;
 
-void ReportGrid::setTable(const ReportTable &table)
+void ReportGrid::setTable(ReportTable table)
 {
-    m_model->setTable(table);
+    const bool hasFooter = table.hasFooter;
+    m_model->setTable(std::move(table));
     m_currentColumn = -1;
     m_shownWidths.clear();
     QList<bool> hidden;
-    for (const ReportColumn &column : table.columns)
+    for (const ReportColumn &column : m_model->columns())
         hidden.append(column.hidden);
     if (!hidden.contains(false))
         hidden.fill(false);
@@ -123,7 +124,7 @@ void ReportGrid::setTable(const ReportTable &table)
         m_shownWidths.insert(logical, width);
         m_header->setSectionHidden(logical, hidden.at(logical));
     }
-    m_footer->setVisible(table.hasFooter);
+    m_footer->setVisible(hasFooter);
     m_footer->refresh();
     m_header->updateEditorGeometries();
 }
@@ -314,7 +315,9 @@ ReportTable ReportGrid::shownTable() const
     const ReportTable &loaded = m_model->table();
     ReportTable shown;
     shown.title = loaded.title;
+    shown.period = loaded.period;
     shown.hasFooter = loaded.hasFooter;
+    shown.chart = loaded.chart;
     const QList<int> columns = visibleColumns();
     for (int column : columns) {
         ReportColumn c = loaded.columns.at(column);
@@ -331,6 +334,19 @@ ReportTable ReportGrid::shownTable() const
         shown.rows.append(values);
     }
     return shown;
+}
+
+ReportTableSource ReportGrid::shownSource() const
+{
+    return ReportTableSource(m_model->table(), m_model->shownRows(), visibleColumns());
+}
+
+ReportTableSource ReportGrid::shownRowsSource() const
+{
+    QList<int> all;
+    for (int column = 0; column < m_model->columns().size(); ++column)
+        all << column;
+    return ReportTableSource(m_model->table(), m_model->shownRows(), all);
 }
 
 void ReportGrid::showContextMenu(const QPoint &pos)

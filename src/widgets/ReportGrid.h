@@ -2,6 +2,7 @@
 
 #include "GridLayout.h"
 #include "ReportTable.h"
+#include "ReportTableSource.h"
 
 #include <QHash>
 #include <QWidget>
@@ -30,7 +31,7 @@ public:
     ~ReportGrid() override;
 
     // Loads a result: loaded order, empty filter, every column shown unless marked hidden.
-    void setTable(const ReportTable &table);
+    void setTable(ReportTable table);
     // No columns, no rows.
     void clear();
     bool hasTable() const;
@@ -90,6 +91,11 @@ public:
     // their order, the title, and the footer when the result has one (whose footerValues()
     // then sum the shown rows).
     ReportTable shownTable() const;
+    // The same without a copy: the shown rows of the visible columns, read from the loaded result
+    // (valid until the next load).
+    ReportTableSource shownSource() const;
+    // The shown rows with every column, visible or not: what a chart of the shown rows reads.
+    ReportTableSource shownRowsSource() const;
 
 signals:
     // After a load, a sort or a filter change.

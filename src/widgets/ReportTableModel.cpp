@@ -1,5 +1,7 @@
 #include "ReportTableModel.h"
 
+#include "ReportFooterTotals.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -12,34 +14,18 @@
 
 namespace {
 
-const QVariant &nullValue()
-{
-    static const QVariant null;
-    return null;
-}
-
-const QVariant &cell(const QVariantList &row, int column)
-{
-    return column < row.size() ? row.at(column) : nullValue();
-}
-
-bool isNull(const QVariant &value)
-{
-    return !value.isValid() || value.isNull();
-}
 
 // Each loaded row's place among the column's distinct values (equal values share a rank,
 // NULL is -1), so that sorting by several keys compares plain integers.
 template <typename Key, typename Extract, typename Less>
-std::vector<int> rankRows(const QList<QVariantList> &rows, int column, Extract extract, Less less)
+std::vector<int> rankRows(const ReportRows &rows, int column, Extract extract, Less less)
 {
     std::vector<int> ranks(size_t(rows.size()), -1);
     std::vector<std::pair<Key, int>> keyed;
     keyed.reserve(size_t(rows.size()));
     for (int row = 0; row < rows.size(); ++row) {
-        const QVariant &value = cell(rows.at(row), column);
-        if (!isNull(value))
-            keyed.emplace_back(extract(value), row);
+        if (!rows.isNull(row, column))
+            keyed.emplace_back(extract(rows.value(row, column)), row);
     }
     std::sort(keyed.begin(), keyed.end(),
               [&](const auto &a, const auto &b) { return less(a.first, b.first); });
@@ -52,7 +38,7 @@ std::vector<int> rankRows(const QList<QVariantList> &rows, int column, Extract e
     return ranks;
 }
 
-std::vector<int> rankColumn(const QList<QVariantList> &rows, int column, ReportColumn::Type type)
+std::vector<int> rankColumn(const ReportRows &rows, int column, ReportColumn::Type type)
 {
     const auto less = [](const auto &a, const auto &b) { return a < b; };
     switch (type) {
@@ -81,16 +67,15 @@ std::vector<int> rankColumn(const QList<QVariantList> &rows, int column, ReportC
 
 } // namespace
 
-void ReportTableModel::setTable(const ReportTable &table)
+void ReportTableModel::setTable(ReportTable table)
 {
     beginResetModel();
-    m_table = table;
+    m_table = std::move(table);
     m_hasTable = true;
     m_sortKeys.clear();
     m_filterTexts = QStringList(m_table.columns.size());
     m_ranks.clear();
     m_foldedTexts.clear();
-    m_sumValues.clear();
     m_sorted.resize(size_t(m_table.rows.size()));
     std::iota(m_sorted.begin(), m_sorted.end(), 0);
     m_shown = m_sorted;
@@ -113,14 +98,14 @@ int ReportTableModel::columnOf(const QString &field) const
     return -1;
 }
 
-const QVariant &ReportTableModel::value(int shownRow, int column) const
+QVariant ReportTableModel::value(int shownRow, int column) const
 {
-    return cell(m_table.rows.at(loadedRow(shownRow)), column);
+    return m_table.rows.value(loadedRow(shownRow), column);
 }
 
 QString ReportTableModel::text(int shownRow, int column) const
 {
-    return ReportCellText(value(shownRow, column), m_table.columns.at(column).type);
+    return ReportCellText(value(shownRow, column), m_table.columns.at(column));
 }
 
 void ReportTableModel::setSortKeys(const QList<ReportSortKey> &keys)
@@ -192,32 +177,10 @@ QVariantList ReportTableModel::footerValues() const
 {
     if (!m_table.hasFooter)
         return {};
-    // The same sums as ReportTable::footerValues() over the shown rows, from numbers read
-    // once per load: the footer follows every keystroke in the filter row.
-    QVariantList footer;
-    footer.reserve(m_table.columns.size());
-    for (int column = 0; column < m_table.columns.size(); ++column) {
-        const ReportColumn &c = m_table.columns.at(column);
-        if (c.footer == ReportColumn::Footer::TotalText) {
-            footer << ReportTotalText();
-        } else if (c.footer == ReportColumn::Footer::Sum) {
-            const SumValues &values = sumValuesOf(column);
-            if (c.type == ReportColumn::Type::Integer) {
-                qint64 whole = 0;
-                for (int row : m_shown)
-                    whole += values.whole[size_t(row)];
-                footer << QVariant(whole);
-            } else {
-                double fraction = 0;
-                for (int row : m_shown)
-                    fraction += values.fraction[size_t(row)];
-                footer << QVariant(fraction);
-            }
-        } else {
-            footer << QVariant();
-        }
-    }
-    return footer;
+    ReportFooterTotals totals(m_table.columns);
+    for (int row : m_shown)
+        totals.add([this, row](int column) { return m_table.rows.value(row, column); });
+    return totals.values();
 }
 
 int ReportTableModel::rowCount(const QModelIndex &parent) const
@@ -356,38 +319,15 @@ const std::vector<int> &ReportTableModel::ranksOf(int column)
     return *found;
 }
 
-const ReportTableModel::SumValues &ReportTableModel::sumValuesOf(int column) const
-{
-    auto found = m_sumValues.find(column);
-    if (found == m_sumValues.end()) {
-        SumValues values;
-        const bool integers = m_table.columns.at(column).type == ReportColumn::Type::Integer;
-        if (integers)
-            values.whole.reserve(size_t(m_table.rows.size()));
-        else
-            values.fraction.reserve(size_t(m_table.rows.size()));
-        for (const QVariantList &row : std::as_const(m_table.rows)) {
-            const QVariant &value = cell(row, column);
-            // NULL counts as nothing.
-            if (integers)
-                values.whole.push_back(isNull(value) ? 0 : value.toLongLong());
-            else
-                values.fraction.push_back(isNull(value) ? 0.0 : value.toDouble());
-        }
-        found = m_sumValues.insert(column, values);
-    }
-    return *found;
-}
-
 const QStringList &ReportTableModel::foldedTextsOf(int column)
 {
     auto found = m_foldedTexts.find(column);
     if (found == m_foldedTexts.end()) {
-        const ReportColumn::Type type = m_table.columns.at(column).type;
+        const ReportColumn &c = m_table.columns.at(column);
         QStringList texts;
         texts.reserve(m_table.rows.size());
-        for (const QVariantList &row : std::as_const(m_table.rows))
-            texts.append(ReportCellText(cell(row, column), type).toCaseFolded());
+        for (qsizetype row = 0; row < m_table.rows.size(); ++row)
+            texts.append(ReportCellText(m_table.rows.value(row, column), c).toCaseFolded());
         found = m_foldedTexts.insert(column, texts);
     }
     return *found;

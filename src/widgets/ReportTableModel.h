@@ -39,7 +39,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Loads a result: the loaded order, no sort keys, no filter texts.
-    void setTable(const ReportTable &table);
+    // Takes the table over (pass it with std::move to load a large result without a copy).
+    void setTable(ReportTable table);
     // No columns, no rows.
     void clear();
     bool hasTable() const { return m_hasTable; }
@@ -53,7 +54,9 @@ public:
     // The index into table().rows of a shown row.
     int loadedRow(int shownRow) const { return m_shown.at(size_t(shownRow)); }
     // NULL for values a short row lacks.
-    const QVariant &value(int shownRow, int column) const;
+    QVariant value(int shownRow, int column) const;
+    // The loaded rows shown, in their shown order (indexes into table().rows).
+    const std::vector<int> &shownRows() const { return m_shown; }
     QString text(int shownRow, int column) const;
 
     const QList<ReportSortKey> &sortKeys() const { return m_sortKeys; }
@@ -96,14 +99,6 @@ private:
     void changeShownRows(Change change);
     const std::vector<int> &ranksOf(int column);
     const QStringList &foldedTextsOf(int column);
-    // A footer sum column's values as numbers, NULL as 0: whole for Integer columns,
-    // fraction for the others.
-    struct SumValues
-    {
-        std::vector<qint64> whole;
-        std::vector<double> fraction;
-    };
-    const SumValues &sumValuesOf(int column) const;
 
     ReportTable m_table;
     bool m_hasTable = false;
@@ -113,5 +108,4 @@ private:
     std::vector<int> m_shown; // m_sorted without the rows the filter drops
     QHash<int, std::vector<int>> m_ranks; // column -> rank of each loaded row (-1 NULL)
     QHash<int, QStringList> m_foldedTexts; // column with a filter text -> case-folded shown texts
-    mutable QHash<int, SumValues> m_sumValues; // footer sum column -> its values
 };

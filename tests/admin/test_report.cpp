@@ -2,7 +2,13 @@
 // per-report layouts, export and print hooks, and the date boxes' calendar.
 #include "DateBox.h"
 #include "DbInfo.h"
+#include "ReportChart.h"
+#include "ReportChartView.h"
+#include "ReportCursor.h"
+#include "ReportExporter.h"
+#include "ReportFilterHeader.h"
 #include "ReportGrid.h"
+#include "ReportTableModel.h"
 #include "RunMode.h"
 #include "ScriptedUser.h"
 #include "Statements.h"
@@ -16,6 +22,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCharFormat>
@@ -43,7 +50,8 @@ private:
     QString m_saveAs;
     int m_saveFilter = 0;
     int m_saveAsked = 0;
-    QList<ReportTable> m_printed;
+    QList<ReportHeading> m_printed;
+    QList<ReportChart> m_printedCharts;
 
     void choose(TFrmReport &window, int index)
     {
@@ -82,7 +90,10 @@ private slots:
             *filter = m_saveFilter;
             return m_saveAs;
         };
-        hooks.printPreview = [this](const ReportTable &table) { m_printed << table; };
+        hooks.printPreview = [this](ReportSource &source, const ReportChart &chart) {
+            m_printed << source.heading();
+            m_printedCharts << chart;
+        };
         hooks.message = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
             m_messages << caption + QStringLiteral(": ") + text;
         };
@@ -93,6 +104,7 @@ private slots:
     {
         m_messages.clear();
         m_printed.clear();
+        m_printedCharts.clear();
         m_saveAsked = 0;
         QFile::remove(m_dm->IniFileName());
     }
@@ -110,8 +122,10 @@ private slots:
         TFrmReport window(*m_dm);
         QCOMPARE(window.sDate->date(), QDate(2026, 11, 1));
         QCOMPARE(window.eDate->date(), QDate(2026, 11, 30));
-        QCOMPARE(window.repMenu->count(), 6);
-        QCOMPARE(window.repMenu->itemText(5), QString());
+        QCOMPARE(window.repMenu->count(), 8);
+        QCOMPARE(window.repMenu->itemText(5), QStringLiteral("급식 미이용 학생"));
+        QCOMPARE(window.repMenu->itemText(6), QStringLiteral("학급별 이용률"));
+        QCOMPARE(window.repMenu->itemText(7), QString());
         QCOMPARE(window.repMenu->placeholderText(), QStringLiteral("원하는 메뉴를 선택하세요.."));
         QCOMPARE(window.repMenu->currentIndex(), -1);
 
@@ -141,7 +155,7 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("기간 식수 현황 [자료수 : 43 건]"));
 
         // The blank item empties the grid.
-        choose(window, 5);
+        choose(window, 7);
         QVERIFY(!window.hasResult());
         QCOMPARE(window.DBGrid->loadedRowCount(), 0);
         window.btnPrint->click();
@@ -213,6 +227,138 @@ private slots:
         QVERIFY(window.hasResult());
         window.btnSave->click();
         QCOMPARE(m_saveAsked, 3);
+    }
+
+    // 열기 needs a report chosen, 고정 and 출력 a result, 저장 a result with rows to write.
+    void buttonsAreEnabledOnlyWhenTheyCanAct_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QList<bool>>("enabled"); // open, fix, save, print
+
+        QTest::newRow("nothing chosen") << -1 << QDate(2026, 11, 1) << QList<bool>{false, false, false, false};
+        QTest::newRow("a result") << 1 << QDate(2026, 11, 1) << QList<bool>{true, true, true, true};
+        QTest::newRow("an empty result") << 1 << QDate(2027, 1, 1) << QList<bool>{true, true, false, true};
+        QTest::newRow("the blank item") << 7 << QDate(2026, 11, 1) << QList<bool>{false, false, false, false};
+    }
+
+    void buttonsAreEnabledOnlyWhenTheyCanAct()
+    {
+        QFETCH(int, report);
+        QFETCH(QDate, first);
+        QFETCH(QList<bool>, enabled);
+        TFrmReport window(*m_dm);
+        window.sDate->setDate(first);
+        window.eDate->setDate(first.addDays(29));
+        if (report >= 0)
+            choose(window, report);
+        const QList<bool> actual{window.btnOpen->isEnabled(), window.btnFix->isEnabled(), window.btnSave->isEnabled(),
+                                 window.btnPrint->isEnabled()};
+        QCOMPARE(actual, enabled);
+        QVERIFY(window.btnClose->isEnabled());
+    }
+
+    // A filter shows how many of the loaded rows are left; 저장 follows the rows shown.
+    void theCaptionCountsTheShownRows()
+    {
+        TFrmReport window(*m_dm);
+        choose(window, 1);
+        QLineEdit *filter = window.DBGrid->filterHeader()->filterEditor(10); // 학번
+        QVERIFY(filter);
+        filter->setText(QStringLiteral("S1"));
+        const int shown = window.DBGrid->shownRowCount();
+        QVERIFY(shown > 0 && shown < 1234);
+        QCOMPARE(window.windowTitle(), QStringLiteral("기간 식수 현황 [자료수 : %1 / 1,234 건]").arg(shown));
+        filter->setText(QStringLiteral("없는 학번"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("기간 식수 현황 [자료수 : 0 / 1,234 건]"));
+        QVERIFY(!window.btnSave->isEnabled());
+        filter->clear();
+        QCOMPARE(window.windowTitle(), QStringLiteral("기간 식수 현황 [자료수 : 1,234 건]"));
+        QVERIFY(window.btnSave->isEnabled());
+    }
+
+    // Esc in the filter row empties that filter and leaves the window, its result and its other
+    // filters as they were.
+    void escapeInTheFilterClearsIt()
+    {
+        TFrmReport window(*m_dm);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        choose(window, 1);
+        QLineEdit *date = window.DBGrid->filterHeader()->filterEditor(2);
+        QLineEdit *student = window.DBGrid->filterHeader()->filterEditor(10);
+        date->setText(QStringLiteral("2026-11-0"));
+        student->setText(QStringLiteral("S1"));
+        const int both = window.DBGrid->shownRowCount();
+        student->setFocus();
+        QTest::keyClick(student, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        QVERIFY(window.hasResult());
+        QCOMPARE(student->text(), QString());
+        QCOMPARE(date->text(), QStringLiteral("2026-11-0"));
+        QVERIFY(window.DBGrid->shownRowCount() > both);
+        QTest::keyClick(student, Qt::Key_Escape); // an empty box: still nothing closes
+        QVERIFY(window.isVisible());
+        QTest::keyClick(date, Qt::Key_Escape);
+        QCOMPARE(window.DBGrid->shownRowCount(), 1234);
+    }
+
+    // The daily totals come with a chart of the rows the grid shows; it goes to the printout too.
+    void theChartFollowsTheFilter()
+    {
+        TFrmReport window(*m_dm);
+        choose(window, 2);
+        QVERIFY(!window.chartView->isHidden());
+        QCOMPARE(window.chartView->chart().categories().size(), 30);
+        window.DBGrid->filterHeader()->filterEditor(0)->setText(QStringLiteral("2026-11-1"));
+        const ReportChart &chart = window.chartView->chart();
+        QCOMPARE(chart.categories().size(), window.DBGrid->shownRowCount());
+        QStringList days;
+        QList<double> lunches;
+        for (int row = 0; row < window.DBGrid->shownRowCount(); ++row) {
+            days << window.DBGrid->reportModel()->text(row, 0);
+            lunches << window.DBGrid->reportModel()->value(row, 3).toDouble();
+        }
+        QCOMPARE(chart.categories(), days);
+        QCOMPARE(chart.series().at(1).values, lunches);
+        window.btnPrint->click();
+        QCOMPARE(m_printedCharts.size(), 1);
+        QCOMPARE(m_printedCharts.first().categories(), days);
+        QCOMPARE(m_printed.first().period, QStringLiteral("기간 : 2026-11-01 ~ 2026-11-30"));
+
+        choose(window, 1); // the meal list has no chart
+        QVERIFY(window.chartView->isHidden());
+    }
+
+    // The window's export and the command line's (rows straight from the cursor) write the same
+    // columns and rows: the field the window hides stays out of both.
+    void windowAndCommandLineWriteTheSameFile()
+    {
+        QTemporaryDir out;
+        TFrmReport window(*m_dm);
+        choose(window, 1);
+        m_saveAs = out.filePath(QStringLiteral("window.csv"));
+        m_saveFilter = 1;
+        window.btnSave->click();
+        QString error;
+        ReportCursor cursor(m_db, 1, window.sDate->date(), window.eDate->date());
+        const auto csv = ReportExporter::create(ReportExporter::Format::Csv);
+        QVERIFY2(ExportReportFile(out.filePath(QStringLiteral("cursor.csv")), *csv, cursor, &error), qPrintable(error));
+        const auto lines = [&out](const char *name) {
+            QFile file(out.filePath(QString::fromLatin1(name)));
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringList();
+            QStringList all = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+            std::sort(all.begin() + 1, all.end());
+            return all;
+        };
+        const QStringList fromWindow = lines("window.csv");
+        QCOMPARE(fromWindow.size(), 1236);
+        QVERIFY2(fromWindow.first().endsWith(QStringLiteral("일련번호,연월일,요일,아침시간,아침수량,점심시간,점심수량,저녁시간,"
+                                                            "저녁수량,학번,카드번호,성명,집전화,이동전화,성별,학년,학급,"
+                                                            "학급번호,전공")),
+                 qPrintable(fromWindow.first()));
+        QCOMPARE(lines("cursor.csv"), fromWindow);
     }
 
     void theCalendarStartsOnSunday()

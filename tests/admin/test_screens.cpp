@@ -198,6 +198,14 @@ private:
             window->repMenuChange();
             return window;
         }};
+        m_screens[QStringLiteral("report, class rates")] = {QStringLiteral("admin-report-class-rates"), [this] {
+            auto window = std::make_unique<TFrmReport>(*m_adminDm);
+            window->sDate->setDate(QDate::currentDate().addDays(-7));
+            window->eDate->setDate(QDate::currentDate());
+            window->repMenu->setCurrentIndex(6); // rates per class, with its chart
+            window->repMenuChange();
+            return window;
+        }};
         m_screens[QStringLiteral("log apply")] = {QStringLiteral("admin-log-apply"), [this] {
             return std::make_unique<TFrmLoadVisitData>(*m_adminDm);
         }};
@@ -272,7 +280,7 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *name : {"console", "console, notice port taken", "login", "student editor", "operator list",
-                                 "operator entry", "meal times", "roster import", "about", "report", "log apply", "backup", "backup, done",
+                                 "operator entry", "meal times", "roster import", "about", "report", "report, class rates", "log apply", "backup", "backup, done",
                                  "backup, server cannot write", "server settings", "reader settings", "download", "utility", "question box"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }

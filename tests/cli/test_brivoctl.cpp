@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -687,8 +688,26 @@ private slots:
             QVERIFY2(written.read(8).startsWith(f.start), f.format);
         }
 
+        // The meal list with the columns the window shows: its hidden student key stays out.
+        const QString meals = out.filePath(QStringLiteral("meals.txt"));
+        run = brivoctl(dbArgs({"report", "1", "--from", "2000-01-01", "--to", today, "--format", "txt", "--out", meals}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QFile mealFile(meals);
+        QVERIFY(mealFile.open(QIODevice::ReadOnly));
+        const QString header = QString::fromUtf8(mealFile.readLine().mid(3)).trimmed();
+        QVERIFY2(header.startsWith(QStringLiteral("일련번호\t연월일\t요일")) && !header.contains(QStringLiteral("SCUSTIDNO")),
+                 qPrintable(header));
+
+        // The chart alone, for the reports that have one.
+        const QString chart = out.filePath(QStringLiteral("rates.png"));
+        run = brivoctl(dbArgs({"report", "6", "--from", "2000-01-01", "--to", today, "--format", "png", "--out", chart}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QImage image(chart);
+        QCOMPARE(image.size(), QSize(800, 500));
+
         const QString missing = out.filePath(QStringLiteral("missing/daily.csv"));
         for (const QStringList &arguments : {QStringList{"report", "7", "--format", "csv", "--out", csv},
+                                             QStringList{"report", "1", "--format", "png", "--out", chart},
                                              QStringList{"report", "2", "--from", "2026-02-30", "--format", "csv", "--out", csv},
                                              QStringList{"report", "2", "--format", "doc", "--out", csv},
                                              QStringList{"report", "2", "--format", "csv", "--out", missing}}) {

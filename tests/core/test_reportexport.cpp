@@ -471,8 +471,8 @@ XlsxSheet readXlsx(const QString &path)
 // Fails after writing part of the file, as a full disk would.
 class FailingExporter : public ReportExporter
 {
-public:
-    bool exportTo(QIODevice &device, const ReportTable &) override
+protected:
+    bool write(QIODevice &device, ReportSource &) override
     {
         device.write("half a report");
         setErrorString(QStringLiteral("디스크 공간이 부족합니다."));
@@ -556,9 +556,11 @@ void TestReportExport::html()
     QVERIFY(attributes.at(4).at(3).contains(QLatin1String("text-align:right")));
     QVERIFY(attributes.at(1).at(1).isEmpty());
 
-    const qsizetype foot = html.indexOf(QLatin1String("<tfoot>"));
-    QVERIFY(foot > html.indexOf(QLatin1String("</tbody>")));
-    const QString footer = html.mid(foot, html.indexOf(QLatin1String("</tfoot>")) - foot);
+    // The footer is the body's last row: a spreadsheet that opens the file drops a table foot.
+    QVERIFY(!html.contains(QLatin1String("<tfoot")));
+    const qsizetype foot = html.lastIndexOf(QLatin1String("<tr"));
+    QVERIFY(foot < html.indexOf(QLatin1String("</tbody>")));
+    const QString footer = html.mid(foot, html.indexOf(QLatin1String("</tr>"), foot) - foot);
     QVERIFY(footer.contains(QLatin1String("background-color:#ABD86D")));
     QVERIFY(footer.contains(QStringLiteral("합계")));
 }
@@ -932,5 +934,5 @@ void TestReportExport::tooManyRowsForXls()
     QVERIFY(exporter->errorString().contains(QStringLiteral(".xlsx")));
 }
 
-QTEST_GUILESS_MAIN(TestReportExport)
+QTEST_MAIN(TestReportExport)
 #include "test_reportexport.moc"

@@ -22,6 +22,15 @@
 
 namespace {
 
+QList<QVariantList> rowList(const ReportRows &rows)
+{
+    QList<QVariantList> list;
+    for (const QVariantList &row : rows)
+        list << row;
+    return list;
+}
+
+
 using Type = ReportColumn::Type;
 using Footer = ReportColumn::Footer;
 
@@ -129,6 +138,8 @@ private slots:
     void filterAndFooter_data();
     void filterAndFooter();
     void filterRowAndFooterFollowColumns();
+    void rateFooterFollowsTheFilter_data();
+    void rateFooterFollowsTheFilter();
 
     void hideAndShowColumns_data();
     void hideAndShowColumns();
@@ -375,6 +386,46 @@ void TestReportGrid::filterAndFooter_data()
     QTest::newRow("every filled box must match")
         << QStringList{"CUSTNAME=park", "LUNCH=5"} << QStringList{"PARKER"} << "5" << "310";
     QTest::newRow("Hangul part of a name") << QStringList{"CUSTNAME=서"} << QStringList{"이서연"} << "0" << "56";
+}
+
+// The rates per class: the footer's count sums and served over expected, with one decimal, over
+// the rows the filter leaves; a rate with no student-days expected is empty.
+void TestReportGrid::rateFooterFollowsTheFilter_data()
+{
+    QTest::addColumn<QString>("meal");
+    QTest::addColumn<QStringList>("footer"); // expected, served, rate
+    QTest::newRow("all") << QString() << QStringList{"11", "5", "45.5"};
+    QTest::newRow("breakfast") << QStringLiteral("아침") << QStringList{"6", "2", "33.3"};
+    QTest::newRow("lunch") << QStringLiteral("점심") << QStringList{"5", "3", "60.0"};
+    QTest::newRow("dinner, nobody expected") << QStringLiteral("저녁") << QStringList{"0", "0", ""};
+}
+
+void TestReportGrid::rateFooterFollowsTheFilter()
+{
+    QFETCH(QString, meal);
+    QFETCH(QStringList, footer);
+    ReportTable table;
+    table.hasFooter = true;
+    ReportColumn rate{QStringLiteral("RATE"), QStringLiteral("이용률(%)"), Type::Number, ReportColumn::Footer::Ratio};
+    rate.decimals = 1;
+    rate.ratioOf = QStringLiteral("SERVED");
+    rate.ratioTo = QStringLiteral("EXPECTED");
+    table.columns = {{QStringLiteral("MEAL"), QStringLiteral("식사"), Type::Text, ReportColumn::Footer::TotalText},
+                     {QStringLiteral("EXPECTED"), QStringLiteral("대상"), Type::Integer, ReportColumn::Footer::Sum},
+                     {QStringLiteral("SERVED"), QStringLiteral("이용"), Type::Integer, ReportColumn::Footer::Sum},
+                     rate};
+    table.rows = {{QStringLiteral("아침"), 6, 2, 33.3},
+                  {QStringLiteral("점심"), 5, 3, 60.0},
+                  {QStringLiteral("저녁"), 0, 0, QVariant()}};
+    ReportGrid grid;
+    grid.setTable(table);
+    showGrid(grid);
+    typeInto(grid.filterHeader()->filterEditor(0), meal);
+    QCOMPARE((QStringList{grid.footer()->text(1), grid.footer()->text(2), grid.footer()->text(3)}), footer);
+    QCOMPARE(grid.footer()->text(0), QStringLiteral("합계"));
+    // Cells show the rate's one decimal too ("60.0", not "60").
+    if (meal == QStringLiteral("점심"))
+        QCOMPARE(grid.reportModel()->text(0, 3), QStringLiteral("60.0"));
 }
 
 void TestReportGrid::filterAndFooter()
@@ -631,7 +682,7 @@ void TestReportGrid::shownTableIsWhatIsSeen()
     QCOMPARE(shown.columns.first().type, Type::Number);
     QCOMPARE(shown.columns.first().footer, Footer::Sum);
     const QVariant null;
-    QCOMPARE(shown.rows, (QList<QVariantList>{{2000.0, QStringLiteral("10103"), 1, null, 1},
+    QCOMPARE(rowList(shown.rows), (QList<QVariantList>{{2000.0, QStringLiteral("10103"), 1, null, 1},
                                               {1234.0, QStringLiteral("10101"), 1, QDate(2026, 12, 1), 3},
                                               {310.0, QStringLiteral("10105"), 1, QDate(2025, 1, 15), 5}}));
     QVERIFY(shown.hasFooter);

@@ -1,6 +1,7 @@
 // The report printer: pages of a PDF file, and what each printed page shows, read back from a
 // paint device that records the texts and boxes drawn on it.
 #include "ReportPrinter.h"
+#include "ReportTableSource.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -181,7 +182,8 @@ int pdfPageCount(const QByteArray &pdf)
 int record(RecordingDevice &device, const ReportTable &table)
 {
     QPainter painter(&device);
-    return ReportPrinter(table, PrintDate).paint(painter, QSizeF(RecordingDevice::Width, RecordingDevice::Height), [&device] {
+    ReportTableSource source(table);
+    return ReportPrinter(source, PrintDate).paint(painter, QSizeF(RecordingDevice::Width, RecordingDevice::Height), [&device] {
         ++device.engine.page;
         return true;
     });
@@ -229,8 +231,9 @@ private slots:
             writer.setPageSize(QPageSize(QPageSize::A4));
             ReportPrinter::preparePage(writer);
             QCOMPARE(writer.pageLayout().orientation(), QPageLayout::Portrait);
-            QCOMPARE(writer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF(0.5, 0.5, 0.5, 0.5));
-            printed = ReportPrinter(table, PrintDate).print(writer);
+            QCOMPARE(writer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
+            ReportTableSource source(table);
+            printed = ReportPrinter(source, PrintDate).print(writer);
         }
         const int pages = pdfPageCount(pdf);
         QCOMPARE(pages, printed);
@@ -345,7 +348,9 @@ private slots:
                 preview->reject();
             }
         });
-        ShowReportPrintPreview(nullptr, studentTotals(200));
+        const ReportTable table = studentTotals(200);
+        ReportTableSource source(table);
+        ShowReportPrintPreview(nullptr, source);
         QCOMPARE(docName, QStringLiteral("기간 학생별 식수 합계"));
         QCOMPARE(orientation, QPageLayout::Portrait);
         QVERIFY2(pages > 1, qPrintable(QString::number(pages)));
