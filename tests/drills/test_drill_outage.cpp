@@ -325,11 +325,11 @@ void TestDrillOutage::lunchThroughAServerOutage()
             if (d.outcome == LocalDecision::Outcome::Recorded || d.outcome == LocalDecision::Outcome::AlreadyRecorded)
                 replayedAt[d.customerId] << d.readAt.time();
         }
-        SheetRows report;
+        Sheet report;
         QString error;
         QVERIFY2(SpreadsheetReader::readFile(QDir(station.folder).filePath(QStringLiteral("Log/") + OfflineReport::fileName(QDate::currentDate())),
                                              report, &error), qPrintable(error));
-        for (const QStringList &row : report)
+        for (const QStringList &row : report.rows)
             if (row.value(6) == u"중복")
                 reportedDoubles.insert(studentOf(row.value(2)));
     }

@@ -592,10 +592,11 @@ void TestCardPipeline::replayIsExact()
     }
 
     // The day's report holds the decision with its outcome.
-    SheetRows sheet;
+    Sheet workbook;
     QString error;
-    QVERIFY2(SpreadsheetReader::readFile(m_folder->filePath(QStringLiteral("Log/") + OfflineReport::fileName(readDate)), sheet, &error),
+    QVERIFY2(SpreadsheetReader::readFile(m_folder->filePath(QStringLiteral("Log/") + OfflineReport::fileName(readDate)), workbook, &error),
              qPrintable(error));
+    const SheetRows &sheet = workbook.rows;
     QCOMPARE(sheet.size(), 2);
     QCOMPARE(sheet[0].mid(0, 7), (QStringList{"날짜", "읽은 시각", "카드번호", "학번", "이름", "자체 판정", "반영 결과"}));
     QCOMPARE(sheet[1].mid(0, 3), (QStringList{readDate.toString(Qt::ISODate), "12:00:00", "11111111"}));
