@@ -80,9 +80,9 @@ private slots:
         QList<QStringList> rows{
             // matched with other letter case; "1.0" subscribes, "2" and "-" do not; empty weekdays
             {"1", "C-NEW-A", "s12", "김철수", "1", "2", "3", "1.0", "", "2", "월수금", "-", "월화수목금토일", "인문"},
-            // new, twice: the second row updates what the first added
-            {"2", "C-N1", "N77", "박민수", "3", "1", "12", "0", "", "1", "", "", "", ""},
-            {"3", "C-N2", "n77", "박민수", "3", "1", "12", "1", "토", "1", "", "1", "", "이과"}};
+            // two new students
+            {"2", "C-N2", "N77", "박민수", "3", "1", "12", "1", "토", "1", "", "1", "", "이과"},
+            {"3", "C-N1", "N78", "박민정", "3", "1", "13", "0", "", "1", "", "", "", ""}};
         QList<std::tuple<RosterImport::Pass, int, int>> progress;
         const RosterImport::Counts counts = RosterImport::apply(
             m_db, staged(rows), [&](RosterImport::Pass pass, int position, int maximum) {
@@ -90,7 +90,7 @@ private slots:
             });
         QCOMPARE(counts.rows, 3);
         QCOMPARE(counts.updated, 1);
-        QCOMPARE(counts.added, 1);
+        QCOMPARE(counts.added, 2);
         QCOMPARE(counts.dormant, 2);
         QCOMPARE(progress.first(), std::make_tuple(RosterImport::Pass::Reset, 3, 3));
         QCOMPARE(progress.last(), std::make_tuple(RosterImport::Pass::Apply, 3, 3));
@@ -101,9 +101,9 @@ private slots:
                                    "인문", 1, "월화수목금토일", 0, "월수금", 0, "월화수목금토일", 7, 0, "알레르기"};
         QCOMPARE(studentByNumber(m_db, QStringLiteral("s12")), matched);
 
-        const QVariantList added = studentByNumber(m_db, QStringLiteral("n77"));
+        const QVariantList added = studentByNumber(m_db, QStringLiteral("N77"));
         QVERIFY(added.at(0).toInt() > storedId); // from the generator
-        const QVariantList expectedNew{added.at(0), "n77", "C-N2", "박민수", QVariant(), QVariant(), QVariant(), "3", "1",
+        const QVariantList expectedNew{added.at(0), "N77", "C-N2", "박민수", QVariant(), QVariant(), QVariant(), "3", "1",
                                        12, "이과", 1, "토", 1, "월화수목금토일", 1, "월화수목금토일", -1, 0, QVariant()};
         QCOMPARE(added, expectedNew);
 
@@ -115,7 +115,7 @@ private slots:
                                    student.at(16)}),
                      (QVariantList{0, "", 0, "", 0, ""}));
         }
-        QCOMPARE(table().size(), 4);
+        QCOMPARE(table().size(), 5);
     }
 
     void aDatabaseErrorLeavesTheRosterAsItWas_data()

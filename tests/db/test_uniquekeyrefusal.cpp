@@ -148,7 +148,9 @@ private slots:
         QTest::newRow("card of a student outside the sheet")
             << SheetRows{{"1", "C101", "101", "김민준"}, {"2", "C102", "102", "이서연"}, {"7", "C103", "201", "새학생"}}
             << "시트 4행 (일련번호 7): 카드번호 'C103'은(는) 이미 다른 학생이 쓰고 있습니다: 학번 103, 이름 박지호";
-        QTest::newRow("no name") << SheetRows{{"1", "C101", "101", "김민준"}, {"2", "C201", "201", ""}} << QString();
+        // The sheet checks refuse an empty name before the database sees it; one that reaches the
+        // database anyway (a caller that stages rows by hand) is refused by its NOT NULL rule.
+        QTest::newRow("no name") << SheetRows{{"1", "C101", "101", "김민준"}, {"2", "C201", "201", "지울이름"}} << QString();
     }
 
     void theImportNamesTheSheetRow()
@@ -156,8 +158,11 @@ private slots:
         QFETCH(SheetRows, rows);
         QFETCH(QString, text);
         const QList<QVariantList> before = SelectRows(m_db, AllStudents);
-        const RosterStaging::Result staged = RosterStaging::stage(rows);
+        RosterStaging::Result staged = RosterStaging::stage(rows);
         QVERIFY(!staged.failure);
+        for (StagedStudent &student : staged.rows)
+            if (student.CUSTNAME == u"지울이름")
+                student.CUSTNAME.clear();
         try {
             RosterImport::apply(m_db, staged.rows);
             QFAIL("the import went through");
