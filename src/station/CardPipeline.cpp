@@ -3,6 +3,7 @@
 #include "DecisionJournal.h"
 #include "FbError.h"
 #include "KoreanWeekday.h"
+#include "LineActivity.h"
 #include "LocalCopy.h"
 #include "LocalStore.h"
 #include "MealCheckEngine.h"
@@ -27,6 +28,7 @@ CardPipeline::CardPipeline(FbConnection &connection, Options options, QObject *p
     : QObject(parent)
     , m_connection(connection)
     , m_options(std::move(options))
+    , m_lineActivity(std::make_shared<LineActivity>())
 {
 }
 
@@ -135,7 +137,7 @@ void CardPipeline::startOffline()
 
 void CardPipeline::startWatch()
 {
-    m_watch = std::make_unique<ServerWatch>(m_options.params, m_store->path(), m_options.checkTimeoutMs);
+    m_watch = std::make_unique<ServerWatch>(m_options.params, m_store->path(), m_options.checkTimeoutMs, m_lineActivity);
     connect(m_watch.get(), &ServerWatch::answered, this, &CardPipeline::probeAnswered);
     connect(m_watch.get(), &ServerWatch::noAnswer, this, &CardPipeline::probeUnanswered);
     connect(m_watch.get(), &ServerWatch::refreshed, this, [this](bool ok, const QString &error, const QDateTime &) {
@@ -199,7 +201,7 @@ void CardPipeline::checkOnline(const QString &cardNo, int period, const QDateTim
     auto finishLate = std::make_shared<std::atomic<bool>>(false);
     auto decisionId = std::make_shared<qint64>(0);
     m_link->submit(
-        [cardNo, period, logged](StationJobContext &context) {
+        [cardNo, period, logged, underWay = m_lineActivity->cardStarted()](StationJobContext &context) {
             const std::function<bool()> mayWrite = [&context, logged] {
                 logged->wait(false);
                 return !context.abandoned.load();

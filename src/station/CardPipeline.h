@@ -21,6 +21,7 @@
 #include <optional>
 
 class DecisionJournal;
+class LineActivity;
 class LocalCopy;
 class LocalStore;
 class ServerWatch;
@@ -178,6 +179,7 @@ private:
     std::unique_ptr<LocalCopy> m_copy;
     std::unique_ptr<DecisionJournal> m_journal;
     std::unique_ptr<ServerWatch> m_watch;
+    std::shared_ptr<LineActivity> m_lineActivity; // the online checks under way, for the refresh
     QTimer *m_probeTimer = nullptr;
     QTimer *m_refreshTimer = nullptr;
     bool m_reconnecting = false;

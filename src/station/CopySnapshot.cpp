@@ -10,14 +10,18 @@
 
 namespace {
 
-// Rows are read in pieces by key, with a pause between pieces, so that the server and this
-// computer serve the line's checks in between: a refresh never holds a card up for long.
-constexpr int PieceRows = 250;
+// Rows are read in small pieces by key, and between pieces the refresh gives way to the line, so
+// that the server and this computer serve the line's checks in between: a card competes with one
+// piece (a millisecond or two) at most.
+constexpr int PieceRows = 100;
 constexpr int PauseMs = 2;
+
+using BetweenPieces = std::function<void()>;
 
 // Runs `select` (whose one parameter is the last key read) piece by piece; `take` reads a row and
 // returns its key.
-void readInPieces(FbTransaction &transaction, FbStatement &select, const std::function<int(FbStatement &)> &take)
+void readInPieces(FbTransaction &transaction, FbStatement &select, const BetweenPieces &betweenPieces,
+                  const std::function<int(FbStatement &)> &take)
 {
     for (int last = -1, rows = PieceRows; rows == PieceRows;) {
         select.setInt(0, last);
@@ -25,17 +29,20 @@ void readInPieces(FbTransaction &transaction, FbStatement &select, const std::fu
         for (rows = 0; select.fetch(); ++rows)
             last = take(select);
         select.close();
-        QThread::msleep(PauseMs);
+        if (betweenPieces)
+            betweenPieces();
+        else
+            QThread::msleep(PauseMs);
     }
 }
 
-void readStudents(FbTransaction &transaction, CopySnapshot &snapshot)
+void readStudents(FbTransaction &transaction, CopySnapshot &snapshot, const BetweenPieces &betweenPieces)
 {
     FbStatement select(transaction, QStringLiteral(
         "SELECT FIRST %1 CUSTOMERIDNO, CARDNO, STDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, DORMANCY,"
         " MONYN, MONYOIL, LUNYN, LUNYOIL, DINYN, DINYOIL FROM TB_CUSTOMER WHERE CUSTOMERIDNO > ?"
         " ORDER BY CUSTOMERIDNO").arg(PieceRows));
-    readInPieces(transaction, select, [&snapshot](FbStatement &select) {
+    readInPieces(transaction, select, betweenPieces, [&snapshot](FbStatement &select) {
         CopyStudent s;
         s.customerId = select.asInt(0);
         s.cardNo = select.asString(1);
@@ -65,12 +72,12 @@ void readWindows(FbTransaction &transaction, CopySnapshot &snapshot)
     select.close();
 }
 
-void readMeals(FbTransaction &transaction, CopySnapshot &snapshot)
+void readMeals(FbTransaction &transaction, CopySnapshot &snapshot, const BetweenPieces &betweenPieces)
 {
     FbStatement select(transaction, QStringLiteral(
         "SELECT FIRST %1 SCUSTIDNO, SDATE, BREAKFAST, BREAKFASTTIME, LUNCH, LUNCHTIME, DINNER, DINNERTIME FROM TB_SALES"
         " WHERE SDATE = CAST('today' AS DATE) AND SCUSTIDNO > ? ORDER BY SCUSTIDNO").arg(PieceRows));
-    readInPieces(transaction, select, [&snapshot](FbStatement &select) {
+    readInPieces(transaction, select, betweenPieces, [&snapshot](FbStatement &select) {
         CopyMeal meal;
         meal.customerId = select.asInt(0);
         meal.date = select.asDate(1);
@@ -85,7 +92,7 @@ void readMeals(FbTransaction &transaction, CopySnapshot &snapshot)
 
 } // namespace
 
-CopySnapshot CopySnapshot::read(FbConnection &db)
+CopySnapshot CopySnapshot::read(FbConnection &db, const std::function<void()> &betweenPieces)
 {
     CopySnapshot snapshot;
     FbTransactionOptions options = FbTransactionOptions::snapshot();
@@ -98,9 +105,9 @@ CopySnapshot CopySnapshot::read(FbConnection &db)
         snapshot.serverNow = clock.asTimestamp(0);
         clock.close();
     }
-    readStudents(transaction, snapshot);
+    readStudents(transaction, snapshot, betweenPieces);
     readWindows(transaction, snapshot);
-    readMeals(transaction, snapshot);
+    readMeals(transaction, snapshot, betweenPieces);
     transaction.commit();
     return snapshot;
 }

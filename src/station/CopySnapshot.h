@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTime>
 
+#include <functional>
+
 class FbConnection;
 
 // One student as the local copy keeps him: what the meal check needs and what the screen shows.
@@ -43,6 +45,8 @@ struct CopySnapshot
     QList<CopyMeal> meals;                         // of the server's today
     QDateTime serverNow;
 
-    // Reads it from the server in one read-only snapshot transaction. Errors are FbError.
-    static CopySnapshot read(FbConnection &db);
+    // Reads it from the server in one read-only snapshot transaction, in small pieces;
+    // `betweenPieces` runs after each piece (the refresh waits there while the line checks a card;
+    // empty: a short pause). Errors are FbError.
+    static CopySnapshot read(FbConnection &db, const std::function<void()> &betweenPieces = {});
 };

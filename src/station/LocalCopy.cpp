@@ -2,6 +2,9 @@
 
 #include "LocalStore.h"
 
+#include <QCryptographicHash>
+#include <QHash>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,9 +38,29 @@ QString windowsText(const MealWindows &w)
     return times.join(QLatin1Char(' '));
 }
 
+// A meal of the copy: the student and the day (yyyy-MM-dd).
+using MealKey = QPair<int, QString>;
+
 bool validPeriod(int period)
 {
     return period >= mpBreakfast && period <= mpDinner;
+}
+
+// A fingerprint of the roster as read: a refresh that finds it unchanged (the usual case between
+// two refreshes) leaves the copy's students alone instead of writing thousands of rows again.
+QString rosterDigest(const QList<CopyStudent> &students)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const CopyStudent &s : students) {
+        QStringList fields{QString::number(s.customerId), s.cardNo, s.stdNo, s.custName, s.grade, s.classRoom,
+                           QString::number(s.classNo), QString::number(s.dormant)};
+        for (int period = mpBreakfast; period <= mpDinner; ++period)
+            fields << QString::number(s.signedUp[period]) << s.weekdays[period];
+        // Unit and record separators cannot occur in the roster's texts as the copy stores them.
+        hash.addData(fields.join(QChar(0x1f)).toUtf8());
+        hash.addData(QByteArrayView("\x1e", 1));
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace
@@ -62,31 +85,56 @@ bool LocalCopy::replace(const CopySnapshot &snapshot, const QDateTime &refreshed
         return false;
     }
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("DELETE FROM students")) || !query.exec(QStringLiteral("DELETE FROM meals")))
-        return failed(query);
-    query.prepare(QStringLiteral(
-        "INSERT INTO students (customerId, cardNo, stdNo, custName, grade, classRoom, classNo, dormancy, monYn,"
-        " monYoil, lunYn, lunYoil, dinYn, dinYoil) VALUES (?, rtrim(?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const CopyStudent &s : snapshot.students) {
-        query.addBindValue(s.customerId);
-        query.addBindValue(s.cardNo);
-        query.addBindValue(s.stdNo);
-        query.addBindValue(s.custName);
-        query.addBindValue(s.grade);
-        query.addBindValue(s.classRoom);
-        query.addBindValue(s.classNo);
-        query.addBindValue(s.dormant ? 1 : 0);
-        for (int period = mpBreakfast; period <= mpDinner; ++period) {
-            query.addBindValue(s.signedUp[period] ? 1 : 0);
-            query.addBindValue(s.weekdays[period]);
-        }
-        if (!query.exec())
+    const QString digest = rosterDigest(snapshot.students);
+    if (digest != m_store.meta(QStringLiteral("rosterDigest"))) {
+        if (!query.exec(QStringLiteral("DELETE FROM students")))
             return failed(query);
+        query.prepare(QStringLiteral(
+            "INSERT INTO students (customerId, cardNo, stdNo, custName, grade, classRoom, classNo, dormancy, monYn,"
+            " monYoil, lunYn, lunYoil, dinYn, dinYoil) VALUES (?, rtrim(?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const CopyStudent &s : snapshot.students) {
+            query.addBindValue(s.customerId);
+            query.addBindValue(s.cardNo);
+            query.addBindValue(s.stdNo);
+            query.addBindValue(s.custName);
+            query.addBindValue(s.grade);
+            query.addBindValue(s.classRoom);
+            query.addBindValue(s.classNo);
+            query.addBindValue(s.dormant ? 1 : 0);
+            for (int period = mpBreakfast; period <= mpDinner; ++period) {
+                query.addBindValue(s.signedUp[period] ? 1 : 0);
+                query.addBindValue(s.weekdays[period]);
+            }
+            if (!query.exec())
+                return failed(query);
+        }
+    }
+    // Meals: only those that differ from the copy's are written (most are the station's own,
+    // already added as they were served), and those the server no longer holds are removed.
+    QHash<MealKey, QString> stored;
+    if (!query.exec(QStringLiteral(
+            "SELECT customerId, mealDate, breakfast, breakfastTime, lunch, lunchTime, dinner, dinnerTime FROM meals")))
+        return failed(query);
+    while (query.next()) {
+        QStringList fields;
+        for (int column = 2; column < 8; ++column)
+            fields << (query.isNull(column) ? QStringLiteral("-") : query.value(column).toString());
+        stored.insert({query.value(0).toInt(), query.value(1).toString()}, fields.join(QLatin1Char('|')));
     }
     query.prepare(QStringLiteral(
-        "INSERT INTO meals (customerId, mealDate, breakfast, breakfastTime, lunch, lunchTime, dinner, dinnerTime)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        "INSERT OR REPLACE INTO meals (customerId, mealDate, breakfast, breakfastTime, lunch, lunchTime, dinner,"
+        " dinnerTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const CopyMeal &m : snapshot.meals) {
+        QStringList fields;
+        for (int period = mpBreakfast; period <= mpDinner; ++period)
+            fields << QString::number(m.count[period])
+                   << (m.time[period].isValid() ? m.time[period].toString(TimeFormat) : QStringLiteral("-"));
+        const auto held = stored.find({m.customerId, dateText(m.date)});
+        const bool same = held != stored.end() && *held == fields.join(QLatin1Char('|'));
+        if (held != stored.end())
+            stored.erase(held);
+        if (same)
+            continue;
         query.addBindValue(m.customerId);
         query.addBindValue(dateText(m.date));
         for (int period = mpBreakfast; period <= mpDinner; ++period) {
@@ -96,9 +144,19 @@ bool LocalCopy::replace(const CopySnapshot &snapshot, const QDateTime &refreshed
         if (!query.exec())
             return failed(query);
     }
+    if (!stored.isEmpty()) {
+        query.prepare(QStringLiteral("DELETE FROM meals WHERE customerId = ? AND mealDate = ?"));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            query.addBindValue(it.key().first);
+            query.addBindValue(it.key().second);
+            if (!query.exec())
+                return failed(query);
+        }
+    }
     query.prepare(QStringLiteral("INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
     for (const auto &[key, value] : {std::pair{QStringLiteral("refreshedAt"), refreshedAt.toString(Qt::ISODateWithMs)},
-                                     std::pair{QStringLiteral("windows"), windowsText(snapshot.windows)}}) {
+                                     std::pair{QStringLiteral("windows"), windowsText(snapshot.windows)},
+                                     std::pair{QStringLiteral("rosterDigest"), digest}}) {
         query.addBindValue(key);
         query.addBindValue(value);
         if (!query.exec())

@@ -69,7 +69,7 @@ bool LocalStore::fail(const QString &what, const QString &why)
     return false;
 }
 
-bool LocalStore::open(const QString &path)
+bool LocalStore::open(const QString &path, Durability durability)
 {
     close();
     m_path = path;
@@ -84,7 +84,10 @@ bool LocalStore::open(const QString &path)
     if (!m_db.open())
         return fail(QStringLiteral("자체 판정 파일을 열 수 없습니다"), m_db.lastError().text());
     QSqlQuery query(m_db);
-    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
+    const bool synced = durability == Durability::Synced;
+    for (const char *pragma : {"PRAGMA journal_mode=WAL", synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL",
+                               synced ? "PRAGMA wal_autocheckpoint=0" : "PRAGMA wal_autocheckpoint=1000",
+                               "PRAGMA foreign_keys=OFF"}) {
         if (!query.exec(QLatin1String(pragma)))
             return fail(QStringLiteral("자체 판정 파일을 열 수 없습니다"), query.lastError().text());
     }

@@ -4,13 +4,24 @@
 #include <QString>
 
 // The station's local file: an SQLite database in the program folder, readable by its owner only,
-// holding the copy of what the meal check needs and the decisions made from it. Every commit
-// reaches the disk before it returns (write-ahead log, full sync), so a decision written is never
-// lost to a crash. One object is one connection, for the thread that opened it.
+// holding the copy of what the meal check needs and the decisions made from it. On the line's
+// connection every commit reaches the disk before it returns (write-ahead log, full sync), so a
+// decision written is never lost to a crash. One object is one connection, for the thread that
+// opened it.
 class LocalStore
 {
 public:
     static const QString FileName; // "zelvobrivo-station.db"
+
+    enum class Durability {
+        // Decisions: each commit synced; this connection never pays for copying the log into the
+        // file (a checkpoint), so a card never waits for one.
+        Synced,
+        // The copy, which the server can always give again: commits are not synced one by one
+        // (they stay atomic; a power cut may lose the last refresh, never a decision) and this
+        // connection does the checkpoints, so the refresh never makes a card wait for the disk.
+        Copy,
+    };
 
     LocalStore() = default;
     ~LocalStore();
@@ -20,7 +31,7 @@ public:
     static QString pathIn(const QString &programFolder);
 
     // Opens (or creates) the file and its tables. False with errorString() when it cannot.
-    bool open(const QString &path);
+    bool open(const QString &path, Durability durability = Durability::Synced);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     QString path() const { return m_path; }

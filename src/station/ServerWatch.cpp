@@ -4,6 +4,7 @@
 #include "FbError.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "LineActivity.h"
 #include "LocalCopy.h"
 #include "LocalStore.h"
 #include "MealCheckEngine.h"
@@ -11,11 +12,17 @@
 
 #include <QDeadlineTimer>
 #include <QSqlDatabase>
+#include <QThread>
 
 namespace {
 
 // A refresh of several thousand students takes well under a second; this only ends a stuck one.
 constexpr int RefreshDeadlineMs = 120000;
+// How long a refresh waits for the line to fall quiet before it goes on with its next step anyway.
+constexpr int GiveWayMs = 2000;
+// The rest after each piece of a refresh: the refresh is spread out thinly (about four times its
+// own work), so that a card read at any moment most likely finds the server and this computer free.
+constexpr int PieceRestMs = 4;
 
 struct RefreshResult
 {
@@ -26,11 +33,13 @@ struct RefreshResult
 
 } // namespace
 
-ServerWatch::ServerWatch(const FbConnectionParams &params, const QString &localFile, int deadlineMs, QObject *parent)
+ServerWatch::ServerWatch(const FbConnectionParams &params, const QString &localFile, int deadlineMs,
+                         std::shared_ptr<const LineActivity> line, QObject *parent)
     : QObject(parent)
     , m_params(params)
     , m_localFile(localFile)
     , m_deadlineMs(deadlineMs)
+    , m_line(std::move(line))
 {
     // Attaching never takes longer than the deadline the probe has.
     m_params.connectTimeoutSeconds = std::max(1, (deadlineMs + 999) / 1000);
@@ -96,12 +105,19 @@ void ServerWatch::refresh()
     if (m_refreshing || !m_connected)
         return;
     m_refreshing = true;
-    m_link->submit([file = m_localFile](StationJobContext &context) {
+    m_link->submit([file = m_localFile, line = m_line](StationJobContext &context) {
+        // Each step of the refresh waits while a card of the line is being checked.
+        const auto giveWay = [line] {
+            QThread::msleep(PieceRestMs);
+            if (line)
+                line->waitWhileBusy(GiveWayMs);
+        };
         RefreshResult result;
-        const CopySnapshot snapshot = CopySnapshot::read(context.connection);
+        const CopySnapshot snapshot = CopySnapshot::read(context.connection, giveWay);
         const QDateTime readAt = QDateTime::currentDateTime();
+        giveWay();
         LocalStore store; // a connection of this thread's own
-        if (!store.open(file)) {
+        if (!store.open(file, LocalStore::Durability::Copy)) {
             result.error = store.errorString();
             return std::any(result);
         }
@@ -136,7 +152,7 @@ void ServerWatch::recordMeal(const QString &cardNo, const QDate &date, int perio
             seen->jobQueued = false;
         }
         LocalStore store; // a connection of this thread's own
-        if (store.open(file)) {
+        if (store.open(file, LocalStore::Durability::Copy)) {
             LocalCopy copy(store);
             store.db().transaction();
             for (const SeenMeal &meal : std::as_const(meals)) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+class LineActivity;
 class StationLink;
 
 // The station's second connection, on a thread of its own: it asks whether the server answers (a
@@ -22,8 +23,10 @@ class ServerWatch : public QObject
     Q_OBJECT
 
 public:
-    // `localFile` is the station's local file, written by the refresh on the watch's own thread.
-    ServerWatch(const FbConnectionParams &params, const QString &localFile, int deadlineMs, QObject *parent = nullptr);
+    // `localFile` is the station's local file, written by the refresh on the watch's own thread;
+    // the refresh gives way to the cards `line` counts (none when null).
+    ServerWatch(const FbConnectionParams &params, const QString &localFile, int deadlineMs,
+                std::shared_ptr<const LineActivity> line = {}, QObject *parent = nullptr);
     ~ServerWatch() override;
 
     // Connects when needed and runs the probe; answered() or noAnswer() follows. A probe asked for
@@ -51,6 +54,7 @@ private:
     FbConnectionParams m_params;
     QString m_localFile;
     int m_deadlineMs;
+    std::shared_ptr<const LineActivity> m_line;
     FbConnection m_connection;
     std::unique_ptr<StationLink> m_link;
     bool m_connected = false;

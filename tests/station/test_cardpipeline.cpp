@@ -182,6 +182,7 @@ private slots:
     void decidesOfflineByTheSameRules();
     void nothingOutsideMealTimes();
     void onlineVerdictsKeepTheCopyCurrent();
+    void refreshFollowsTheServer();
     void timedOutCheckIsDecidedHereAndSettledLate_data();
     void timedOutCheckIsDecidedHereAndSettledLate();
     void goesOfflineAndBackByProbe_data();
@@ -331,6 +332,44 @@ void TestCardPipeline::onlineVerdictsKeepTheCopyCurrent()
     offline->pipeline->cardRead(QStringLiteral("11111111"), mpLunch);
     QCOMPARE(offline->reported.last().result.verdict, int(ckAlreadyServed));
     QCOMPARE(lunchesOf(m_db, 1), 1);
+}
+
+// A later refresh takes what changed on the server since the last one: a student signed up
+// meanwhile, a meal the office removed, a meal served at another station, and nothing else.
+void TestCardPipeline::refreshFollowsTheServer()
+{
+    {
+        auto online = startOnline();
+        QVERIFY(online);
+        ExecuteStatement(m_db, QStringLiteral("UPDATE TB_CUSTOMER SET LUNYN = 1 WHERE CUSTOMERIDNO = 2"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_SALES WHERE SCUSTIDNO = 5"));
+        ExecuteStatement(m_db, QStringLiteral("UPDATE TB_SALES SET LUNCH = 1, LUNCHTIME = '12:00:00' WHERE SCUSTIDNO = 6"));
+        QSignalSpy refreshed(online->pipeline.get(), &CardPipeline::copyRefreshed);
+        online->pipeline->refreshCopyNow();
+        QVERIFY(refreshed.wait(10000));
+        QVERIFY(refreshed.at(0).at(0).toBool());
+        // An unchanged server: the copy stays as it is.
+        online->pipeline->refreshCopyNow();
+        QVERIFY(refreshed.wait(10000));
+        QVERIFY(refreshed.at(1).at(0).toBool());
+    }
+    auto offline = makeStation(closedPort(), false);
+    offline->pipeline->start(QDate::currentDate());
+    const struct
+    {
+        const char *card;
+        int verdict;
+    } expected[] = {
+        {"22222222", ckServed},        // signed up meanwhile
+        {"55555555", ckServed},        // the office removed the lunch
+        {"66666666", ckAlreadyServed}, // had lunch at another station
+        {"11111111", ckServed},        // unchanged
+        {"44444444", ckUnknownCard},   // dormant, unchanged
+    };
+    for (const auto &e : expected) {
+        offline->pipeline->cardRead(QLatin1String(e.card), mpLunch);
+        QCOMPARE(offline->reported.last().result.verdict, e.verdict);
+    }
 }
 
 void TestCardPipeline::timedOutCheckIsDecidedHereAndSettledLate_data()
