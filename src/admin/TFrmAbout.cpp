@@ -2,6 +2,7 @@
 
 #include "TmUrlLabel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,6 +130,7 @@ TFrmAbout::TFrmAbout(const TSalerInfo &info, const QString &programFolder, const
     , m_info(info)
     , m_programFolder(programFolder)
     , m_blogUrl(blogUrl)
+    , m_installedChanges(installedChangesFile())
 {
     registerAboutPictures();
     setObjectName(QStringLiteral("FrmAbout"));
@@ -273,21 +275,42 @@ void TFrmAbout::FormCreate()
     lblBlog->setURL(m_blogUrl);
 }
 
-void TFrmAbout::FormShow()
+QString TFrmAbout::installedChangesFile()
 {
-    // Plain lines in UTF-8; a file that is not there, too large or unreadable shows the fixed line.
-    const QString path = QDir(m_programFolder).filePath(ChangesFileName);
+    // The programs live in <prefix>/lib/zelvobrivo, the documentation in <prefix>/share/doc/zelvobrivo.
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../../share/doc/zelvobrivo/")
+                           + ChangesFileName);
+}
+
+namespace {
+
+// Plain lines in UTF-8; false for a file that is not there, too large or unreadable.
+bool readChanges(const QString &path, QString *text)
+{
     const QFileInfo info(path);
     QFile file(path);
-    if (info.isFile() && info.size() <= MaxChangesFileSize && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.read(MaxChangesFileSize + 1);
-        if (bytes.size() <= MaxChangesFileSize && file.error() == QFileDevice::NoError) {
-            QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
-            memChanges->setPlainText(utf8(bytes));
-            return;
-        }
-    }
-    memChanges->setPlainText(NoChangesText);
+    if (!info.isFile() || info.size() > MaxChangesFileSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(MaxChangesFileSize + 1);
+    if (bytes.size() > MaxChangesFileSize || file.error() != QFileDevice::NoError)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8); // drops a byte-order mark
+    *text = utf8(bytes);
+    return true;
+}
+
+} // namespace
+
+void TFrmAbout::FormShow()
+{
+    // The program folder's copy first (the launcher puts one there); a console started on a folder
+    // of its own reads the installed one.
+    QString text;
+    if (readChanges(QDir(m_programFolder).filePath(ChangesFileName), &text)
+        || (!m_installedChanges.isEmpty() && readChanges(m_installedChanges, &text)))
+        memChanges->setPlainText(text);
+    else
+        memChanges->setPlainText(NoChangesText);
 }
 
 void TFrmAbout::showEvent(QShowEvent *event)

@@ -12,7 +12,7 @@ class TmUrlLabel;
 
 // The about window: what the product is for, who supplies it and how to reach the supplier (links
 // to the home page, the e-mail address and the blog), and on a second tab the change history from
-// "brivoadmin.txt" in the program folder.
+// "brivoadmin.txt" in the program folder, or else the installed one.
 class TFrmAbout : public QDialog
 {
     Q_OBJECT
@@ -26,6 +26,11 @@ public:
     static const QString NoChangesText;
     // The change history's file name in the program folder.
     static const QString ChangesFileName;
+
+    // The installed change history, beside the packaged programs.
+    static QString installedChangesFile();
+    // Where the installed history is looked for (empty: nowhere); for a folder other than the package's.
+    void setInstalledChangesFile(const QString &path) { m_installedChanges = path; }
 
     // Fills the supplier block from the seller information.
     void FormCreate();
@@ -56,4 +61,5 @@ private:
     TSalerInfo m_info;
     QString m_programFolder;
     QString m_blogUrl;
+    QString m_installedChanges;
 };

@@ -132,6 +132,7 @@ private slots:
             QCOMPARE(out.write(file), qint64(file.size()));
         }
         TFrmAbout about(seller(QString()), folder.path(), Blog);
+        about.setInstalledChangesFile(QString());
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
         QCOMPARE(about.memChanges->toPlainText(), shown);
@@ -139,6 +140,28 @@ private slots:
         about.hide();
         about.show();
         QCOMPARE(about.memChanges->toPlainText(), shown);
+    }
+
+    // A console started on a folder of its own shows the installed history; the folder's own copy
+    // comes first.
+    void installedHistoryWhenTheFolderHasNone()
+    {
+        QTemporaryDir folder, installed;
+        const QString installedFile = QDir(installed.path()).filePath(QStringLiteral("brivoadmin.txt"));
+        const auto write = [](const QString &path, const QString &text) {
+            QFile out(path);
+            return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) == text.toUtf8().size();
+        };
+        QVERIFY(write(installedFile, QStringLiteral("[버전 2.0]\n - 설치된 기록\n")));
+        TFrmAbout about(seller(QString()), folder.path(), Blog);
+        about.setInstalledChangesFile(installedFile);
+        about.FormShow();
+        QCOMPARE(about.memChanges->toPlainText(), QStringLiteral("[버전 2.0]\n - 설치된 기록\n"));
+        QVERIFY(write(QDir(folder.path()).filePath(QStringLiteral("brivoadmin.txt")), QStringLiteral("폴더의 기록\n")));
+        about.FormShow();
+        QCOMPARE(about.memChanges->toPlainText(), QStringLiteral("폴더의 기록\n"));
+        // The packaged programs look for it in the package's documentation folder.
+        QVERIFY(TFrmAbout::installedChangesFile().endsWith(QStringLiteral("/share/doc/zelvobrivo/brivoadmin.txt")));
     }
 
     // The build puts the project's own history beside the programs.
