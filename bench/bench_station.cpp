@@ -200,8 +200,11 @@ void cardOffline(benchmark::State &state)
     }
 }
 
-// A card checked online while the second connection refreshes the copy without pause, beside a
-// card checked with the second connection quiet, in alternating order.
+// A card checked online while the second connection refreshes the copy, beside a card checked with
+// the second connection quiet. Both follow the same idle pause (a line that has rested answers its
+// next card a little slower than one that has just worked, whatever the refresh does), and the
+// pause cycles through the refresh's length, so that the cards meet every step of it. The refresh
+// starts again as soon as it ends while a card is due, so every "during" card meets one.
 void cardDuringRefresh(benchmark::State &state)
 {
     try {
@@ -215,15 +218,24 @@ void cardDuringRefresh(benchmark::State &state)
             if (refreshing)
                 line.pipeline->refreshCopyNow();
         });
+        const auto rest = [](int ms) {
+            const auto started = Clock::now();
+            while (millisSince(started) < ms)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        };
         std::vector<double> during, quiet;
+        int pause = 0;
         for (auto _ : state) {
+            pause = (pause + 37) % 400; // 0 to 399 ms, in steps that do not repeat soon
+            line.waitIdle();
+            rest(pause);
+            quiet.push_back(line.card());
+            line.waitIdle();
             refreshing = true;
             line.pipeline->refreshCopyNow();
-            QCoreApplication::processEvents(); // the refresh is under way
+            rest(pause);
             during.push_back(line.card());
             refreshing = false;
-            line.waitIdle();
-            quiet.push_back(line.card());
             state.SetIterationTime((during.back() + quiet.back()) / 1000);
         }
         state.counters["during_refresh_ms"] = median(during);
