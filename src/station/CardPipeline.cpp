@@ -1,3 +1,5 @@
+// The card pipeline: read, log, decide online or from the local copy, record and report, and the
+// going offline and back that joins the two paths; it is one sequence, hence the length.
 #include "CardPipeline.h"
 
 #include "DecisionJournal.h"

@@ -1,3 +1,6 @@
+// The utility's one window answers all of its buttons and menus (alias registration, downloads and
+// its own upgrade, remote support, account control, task manager); each is short and they share the
+// window's settings and messages, so they stay in one unit.
 #include "TMainForm.h"
 
 #include "AliasRegistration.h"

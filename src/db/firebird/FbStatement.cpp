@@ -1,3 +1,5 @@
+// One statement: parameters and columns of every SQL type Firebird has, each converted both ways
+// between Qt values and the message buffer; the conversions belong together, hence the length.
 #include "FbStatement.h"
 
 #include "FbClient.h"

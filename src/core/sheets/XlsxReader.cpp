@@ -1,3 +1,5 @@
+// The .xlsx reader: workbook, shared strings, styles and the sheet's cells, each part read within
+// its bounds; the parts share the reader's limits and errors, so they stay in one unit.
 #include "XlsxReader.h"
 
 #include "BoundedXmlReader.h"
