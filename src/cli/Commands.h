@@ -109,6 +109,8 @@ public:
     int update(const QString &program, bool checkOnly);
 
 private:
+    // A value printed inside a tab-separated record must not split it.
+    static QString field(QString text);
     std::function<void(const QString &)> serverLines(bool verbose);
     int verification(DatabaseBackup &backup, const QString &file, bool verbose, bool counts);
     bool checkFolder();
