@@ -8,6 +8,7 @@
 #include "IniFile.h"
 #include "ProgramFolder.h"
 #include "RunMode.h"
+#include "SiteSettings.h"
 #include "TerminationSignals.h"
 
 #include <QDir>
@@ -117,6 +118,16 @@ bool Commands::loadServer(TDbInfo &info)
         return false;
     }
     return true;
+}
+
+bool Commands::readSite(SiteSettings &site)
+{
+    QString error;
+    site = SiteSettings::read(m_confFileName, &error);
+    if (error.isEmpty())
+        return true;
+    fail(error);
+    return false;
 }
 
 bool Commands::connect(FbConnection &db, TDbInfo *server)

@@ -131,13 +131,13 @@ int Commands::registerAlias(const QString &alias, const QString &databaseFile)
 {
     if (!checkFolder())
         return Failed;
-    QString error;
-    const SiteSettings site = SiteSettings::read(m_confFileName, &error);
-    if (!error.isEmpty())
-        return fail(error);
+    SiteSettings site;
+    if (!readSite(site))
+        return Failed;
     if (site.firebirdConfigDir.isEmpty())
         return fail(QStringLiteral("Firebird 설정 폴더를 찾을 수 없습니다. %1의 [SITE] FBCONFDIR에 지정하십시오.")
                         .arg(QDir::toNativeSeparators(m_confFileName)));
+    QString error;
     QString fileName;
     if (!RegisterAlias(site.firebirdConfigDir, alias, databaseFile, &error, &fileName))
         return fail(error);

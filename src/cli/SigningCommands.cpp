@@ -21,6 +21,12 @@ namespace {
 // A PEM private key is a few hundred bytes; anything far larger is not one.
 constexpr qint64 MaxKeyFileSize = 64 * 1024;
 
+// Why a file the user named could not be read, naming it.
+QString cannotRead(const QString &shown, const QFile &file)
+{
+    return QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+}
+
 // The whole of a file the user named, or false with a message naming it.
 bool readWholeFile(const QString &fileName, qint64 maxSize, QByteArray *data, QString *error)
 {
@@ -36,7 +42,7 @@ bool readWholeFile(const QString &fileName, qint64 maxSize, QByteArray *data, QS
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+        *error = cannotRead(shown, file);
         return false;
     }
     if (maxSize > 0 && file.size() > maxSize) {
@@ -45,7 +51,7 @@ bool readWholeFile(const QString &fileName, qint64 maxSize, QByteArray *data, QS
     }
     *data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+        *error = cannotRead(shown, file);
         return false;
     }
     return true;
@@ -64,7 +70,7 @@ bool hashFile(const QString &fileName, QByteArray *sha256, UpgradeMarkerScanner 
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+        *error = cannotRead(shown, file);
         return false;
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -83,7 +89,7 @@ bool hashFile(const QString &fileName, QByteArray *sha256, UpgradeMarkerScanner 
         }
     }
     if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("'%1' 파일을 읽을 수 없습니다. %2").arg(shown, file.errorString());
+        *error = cannotRead(shown, file);
         return false;
     }
     *sha256 = hash.result();

@@ -24,10 +24,9 @@ int Commands::update(const QString &program, bool checkOnly)
     const QString programPath = QDir(m_programFolder).absoluteFilePath(program);
     if (!QFileInfo(programPath).isFile())
         return fail(QStringLiteral("'%1' 프로그램 파일이 없습니다.").arg(QDir::toNativeSeparators(programPath)));
-    QString error;
-    const SiteSettings site = SiteSettings::read(m_confFileName, &error);
-    if (!error.isEmpty())
-        return fail(error);
+    SiteSettings site;
+    if (!readSite(site))
+        return Failed;
     const std::optional<UpgradeSource> source = UpgradeSourceFor(program, site);
     if (!source)
         return fail(NoUpdateServerText);
