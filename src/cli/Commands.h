@@ -10,6 +10,7 @@ class DatabaseBackup;
 class QTextStream;
 class TDbInfo;
 class FbConnection;
+struct SiteSettings;
 
 // What the subcommands of brivoctl do once their command line has been parsed. Each returns the
 // program's exit status; records go to `out`, one per line, messages to `err`.
@@ -109,6 +110,8 @@ public:
     int update(const QString &program, bool checkOnly);
 
 private:
+    // A value printed inside a tab-separated record must not split it.
+    static QString field(QString text);
     std::function<void(const QString &)> serverLines(bool verbose);
     int verification(DatabaseBackup &backup, const QString &file, bool verbose, bool counts);
     bool checkFolder();
@@ -116,6 +119,8 @@ private:
     bool makeFolder();
     bool checkUpdateFolder();
     bool loadServer(TDbInfo &info);
+    // The [SITE] settings; false (the reason on `err`) when the settings file is not read.
+    bool readSite(SiteSettings &site);
     bool connect(FbConnection &db, TDbInfo *server = nullptr);
     void sendNotice(const QString &serverAddress, const NoticeSettings &notice);
     bool readPassword(QString *password);
