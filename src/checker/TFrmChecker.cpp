@@ -16,12 +16,16 @@
 #include "SiteSettings.h"
 #include "StationLink.h"
 #include "StationQueries.h"
+#include "StationStatus.h"
 #include "StatusPanes.h"
+#include "StudentSearch.h"
 #include "TCardScanner.h"
 #include "TDm.h"
 #include "TFrmReaderSet.h"
+#include "VerdictDisplay.h"
 #include "VerdictSound.h"
 #include "VersionText.h"
+#include "VisitBook.h"
 #include "VisitListModel.h"
 #include "VisitRules.h"
 
@@ -66,8 +70,6 @@ namespace {
 constexpr QRgb ThemeColor = 0x676767;
 constexpr int DisplayWidth = 1024;
 constexpr int DisplayHeight = 768;
-const QString IdleMessage = QStringLiteral("준비중 .. 입력은 싫어요 !..");
-const QString ReadyMessage = QStringLiteral("카드를 읽어 주세요...");
 
 QFont pixelFont(const QString &family, int pixels, bool bold = false)
 {
@@ -121,24 +123,6 @@ QColor fromWindowsColor(quint32 value)
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-struct VerdictView
-{
-    bool accepted;
-    const char *message;
-    const char *sound;
-};
-
-VerdictView verdictView(int verdict)
-{
-    switch (verdict) {
-    case ckServed: return {true, "맛있게 식사 하세요...", "oksound"};
-    case ckNotSignedUp: return {false, "미 신청 학생입니다.", "notregsound"};
-    case ckWrongWeekday: return {false, "이용할 수 없는 요일 입니다.", "notyoilsound"};
-    case ckUnknownCard: return {false, "미등록카드 입니다.", "notregcardsound"};
-    default: return {false, "중복 이용자 입니다.", "doublevisitsound"};
-    }
-}
-
 } // namespace
 
 TFrmChecker::TFrmChecker(TDm &dm, QWidget *parent)
@@ -182,6 +166,11 @@ StationLink *TFrmChecker::link() const
 QString TFrmChecker::logFilePath() const
 {
     return m_pipeline ? m_pipeline->logFilePath() : QString();
+}
+
+QTimer *TFrmChecker::showTimer() const
+{
+    return m_display->showTimer();
 }
 
 QDateTime TFrmChecker::now() const
@@ -257,9 +246,15 @@ void TFrmChecker::buildWindow()
     TimerCheck = new QTimer(this);
     TimerCheck->setInterval(1000);
     connect(TimerCheck, &QTimer::timeout, this, &TFrmChecker::TimerCheckTimer);
-    ShowTimer = new QTimer(this);
-    ShowTimer->setSingleShot(true);
-    connect(ShowTimer, &QTimer::timeout, this, &TFrmChecker::ShowTimerTimer);
+    m_display = new VerdictDisplay(this);
+    connect(m_display, &VerdictDisplay::changed, this, &TFrmChecker::drawDisplay);
+    connect(m_display, &VerdictDisplay::waiting, this, [this] {
+        edtCardNo->clear();
+        edtFindStdNo->clear();
+        dspMessage->clear();
+    });
+    connect(m_display, &VerdictDisplay::playSound, this, [this](const QString &name) { m_sound->PlayVerdictSound(name); });
+    connect(m_display, &VerdictDisplay::errorNotice, this, &TFrmChecker::showErrorNotice);
 }
 
 QFrame *TFrmChecker::buildTitleStrip()
@@ -321,7 +316,7 @@ QFrame *TFrmChecker::buildVerdictPanel()
     ImageOk = picture(pictures, "ImageOk", QStringLiteral(":/images/ok.svg"), 256, 256);
     ImageNo = picture(pictures, "ImageNo", QStringLiteral(":/images/no.svg"), 256, 256);
 
-    dspMsg = label(pnView, "dspMsg", ReadyMessage, pixelFont(QStringLiteral("굴림체"), 24, true), QStringLiteral("black"));
+    dspMsg = label(pnView, "dspMsg", VerdictDisplay::ReadyMessage, pixelFont(QStringLiteral("굴림체"), 24, true), QStringLiteral("black"));
     dspMsg->setAlignment(Qt::AlignCenter);
 
     edtGrade = readOnlyBox(pnView, "edtGrade");
@@ -460,8 +455,6 @@ void TFrmChecker::FormCreate()
     // The check and its download run on a thread of their own: the serving line never waits.
     if (m_options.autoUpgrade)
         SetupAutoUpgrader(this, QCoreApplication::applicationFilePath(), SiteSettings::read(m_dm.ConfFileName()));
-    ImageOk->hide();
-    ImageNo->hide();
 
     const QString programFolder = m_dm.ProgramFolder();
     m_background = QPixmap(QDir(programFolder).filePath(QStringLiteral("image/bgimg.jpg")));
@@ -471,7 +464,7 @@ void TFrmChecker::FormCreate()
     dspSaler->setText(SupportLine(GetSalerInfo(programFolder, &sellerError)));
     Verinfo->setText(GetVersionText());
     StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
-    StatusDbConected->setText(m_dm.isConnected() ? QStringLiteral("연결성공(공유)") : QStringLiteral("연결 실패"));
+    StatusDbConected->setText(StationStatus::connectionText(m_dm.isConnected()));
 
     // The serving line: the daily log, the checks and, with [READER] OFFLINE, the local copy.
     const ReaderSettings reader = ReaderSettings::readForStation(m_dm.ConfFileName());
@@ -487,12 +480,29 @@ void TFrmChecker::FormCreate()
         line.probeIntervalMs = m_options.probeIntervalMs;
     line.params = ConnectionParams(m_dm.DbInfo(), m_dm.alias());
     m_pipeline = std::make_unique<CardPipeline>(m_dm.Database(), line);
+    m_visitBook = new VisitBook(
+        [this](int period, std::function<void(const VisitBook::Rows &)> done) { m_pipeline->todayVisits(period, std::move(done)); },
+        this);
+    connect(m_visitBook, &VisitBook::visitAdded, m_visits, &VisitListModel::addVisit);
+    connect(m_visitBook, &VisitBook::cleared, m_visits, &VisitListModel::clear);
+    m_search = new StudentSearch(
+        [this](const QString &stdNo, std::function<void(bool, const QString &)> done) {
+            m_pipeline->findCardOfStudent(stdNo, std::move(done));
+        },
+        this);
+    connect(m_search, &StudentSearch::notFound, dspMessage, &QLabel::setText);
+    connect(m_search, &StudentSearch::cardFound, this, [this](const QString &cardNo) {
+        edtFindStdNo->clear();
+        edtCardNo->setFocus();
+        PnKey->hide();
+        HandleCardNumber(cardNo);
+    });
     connect(m_pipeline.get(), &CardPipeline::cardDecided, this, &TFrmChecker::cardDecided);
     connect(m_pipeline.get(), &CardPipeline::stateChanged, this, &TFrmChecker::showPipelineState);
     connect(m_pipeline.get(), &CardPipeline::clockCompared, this, &TFrmChecker::showClockDifference);
     connect(m_pipeline.get(), &CardPipeline::replayed, this, &TFrmChecker::showReplay);
     connect(m_pipeline.get(), &CardPipeline::windowsReady, this, [this] {
-        m_windows = m_pipeline->windows();
+        m_clock.setWindows(m_pipeline->windows());
         TimerCheckTimer();
     });
     // The lost-connection box ends the program; it is shown outside the handler that noticed the
@@ -529,7 +539,7 @@ void TFrmChecker::FormCreate()
         dspSaler->setToolTip(dspSaler->text());
     }
     m_sound = new VerdictSound(display.soundPlay, this);
-    ShowTimer->setInterval(display.showMilliseconds);
+    m_display->setShowMilliseconds(display.showMilliseconds);
     m_topMargin = display.topMargin;
     ApplyPanelColor(display.rgb);
 
@@ -537,8 +547,7 @@ void TFrmChecker::FormCreate()
     if (!m_options.noticeAddress.isNull())
         m_notice.overrideDestination(m_options.noticeAddress, m_options.noticePort);
 
-    m_fchecktime = mpRest;
-    m_windows = m_pipeline->windows();
+    m_clock.setWindows(m_pipeline->windows());
     showPipelineState();
 
     if (m_options.fullScreen)
@@ -610,58 +619,19 @@ void TFrmChecker::ApplyPanelColor(quint32 windowsColor)
 
 void TFrmChecker::TimerCheckTimer()
 {
-    const int previous = m_fchecktime;
     const QDateTime current = now();
     dstTime->setText(clockText(current));
-    // No meal runs until the meal windows are known.
-    if (!m_pipeline->windowsKnown())
+    if (!m_clock.tick(current.time(), m_pipeline->windowsKnown()))
         return;
-    m_fchecktime = MealPeriodOf(current.time(), m_windows);
-    if (m_fchecktime == previous)
-        return;
-    static const QString names[] = {QStringLiteral("휴식 시간"), QStringLiteral("아침 식사"), QStringLiteral("점심 식사"),
-                                    QStringLiteral("저녁 식사")};
-    dspKids->setText(names[m_fchecktime]);
-    if (m_fchecktime != mpRest) {
-        LoadTodayVisits(m_fchecktime);
-    } else {
-        m_visits->clear();
-    }
+    dspKids->setText(m_clock.periodTitle());
+    m_visitBook->startPeriod(m_clock.period());
     dspCount->setText(headCountText(m_visits->rowCount()));
     ResetDisplay();
 }
 
-void TFrmChecker::LoadTodayVisits(int period)
-{
-    // A failed read leaves the list as it is; the next period change reads again.
-    m_pipeline->todayVisits(period, [this, period](const QList<StationQueries::VisitRow> &rows) {
-        if (period != m_fchecktime)
-            return;
-        for (const StationQueries::VisitRow &row : rows) {
-            VisitListModel::Visit visit;
-            visit.INTIME = row.visitTime;
-            visit.STDNO = row.stdNo;
-            visit.CARDNO = row.cardNo;
-            visit.CUSTNAME = MaskName(row.custName);
-            visit.GRADE = row.grade;
-            visit.CLASSROOM = row.classRoom;
-            visit.CLASSNO = row.classNo;
-            m_visits->addVisit(visit);
-        }
-    });
-}
-
 void TFrmChecker::ResetDisplay()
 {
-    edtCardNo->clear();
-    edtFindStdNo->clear();
-    dspMessage->clear();
-    edtStdNo->setText(QStringLiteral("학번"));
-    edtGrade->setText(QStringLiteral("-"));
-    edtClassRoom->setText(QStringLiteral("-"));
-    edtClassNo->setText(QStringLiteral("-"));
-    edtCustName->setText(QStringLiteral("이름"));
-    dspMsg->setText(m_fchecktime != mpRest ? ReadyMessage : IdleMessage);
+    m_display->reset(m_clock.mealRunning());
 }
 
 // ---- cards ----
@@ -670,53 +640,45 @@ void TFrmChecker::ResetDisplay()
 // read; the window shows each verdict when it is reported.
 void TFrmChecker::HandleCardNumber(const QString &cardNo)
 {
-    m_pipeline->cardRead(cardNo, m_fchecktime);
+    m_pipeline->cardRead(cardNo, m_clock.period());
 }
 
 void TFrmChecker::cardDecided(const CardVerdict &verdict)
 {
-    showCheckResult(verdict.cardNo, verdict.result);
-}
-
-void TFrmChecker::showCheckResult(const QString &cardNo, const CheckResult &result)
-{
-    if (result.studentFound) {
-        edtStdNo->setText(result.student.StdNo);
-        edtGrade->setText(result.student.Grade);
-        edtClassRoom->setText(result.student.ClassRoom);
-        edtClassNo->setText(result.student.ClassNo);
-        edtCustName->setText(result.student.CustName);
-    }
-    showVerdict(result.verdict, result.errorText);
-    if (result.verdict == ckServed) {
-        AddVisit(cardNo);
+    m_display->show(verdict.result);
+    if (verdict.result.verdict == ckServed) {
+        m_visitBook->addServed(verdict.cardNo, now().time(), m_display->student());
+        DBGrid->scrollToTop();
         m_notice.send();
     }
-    if (!ShowTimer->isActive())
-        ShowTimer->start();
+}
+
+void TFrmChecker::drawDisplay()
+{
+    const VerdictDisplay::Student &student = m_display->student();
+    edtStdNo->setText(student.stdNo);
+    edtGrade->setText(student.grade);
+    edtClassRoom->setText(student.classRoom);
+    edtClassNo->setText(student.classNo);
+    edtCustName->setText(student.custName);
+    ImageReady->setVisible(m_display->picture() == VerdictDisplay::Picture::Ready);
+    ImageOk->setVisible(m_display->picture() == VerdictDisplay::Picture::Accepted);
+    ImageNo->setVisible(m_display->picture() == VerdictDisplay::Picture::Refused);
+    dspMsg->setText(m_display->message());
 }
 
 // The banner while the station decides by itself, with the decisions not yet settled with the server.
 void TFrmChecker::showPipelineState()
 {
-    dspOffline->setText(QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 %1건)").arg(m_pipeline->waitingCount()));
+    dspOffline->setText(StationStatus::offlineBanner(m_pipeline->waitingCount()));
     dspOffline->setVisible(m_pipeline->decidesLocally());
     if (!m_dm.StandAlone())
-        StatusDbConected->setText(m_pipeline->mode() == CardPipeline::Mode::Online ? QStringLiteral("연결성공(공유)")
-                                                                                    : QStringLiteral("연결 실패"));
+        StatusDbConected->setText(StationStatus::connectionText(m_pipeline->mode() == CardPipeline::Mode::Online));
 }
 
-// Only a difference that matters shows: the meal times and the log follow this computer's clock.
 void TFrmChecker::showClockDifference(qint64 seconds)
 {
-    m_clockText.clear();
-    if (std::abs(seconds) > 120) {
-        const qint64 total = std::abs(seconds);
-        const QString amount = total >= 3600 ? QStringLiteral("%1시간 %2분").arg(total / 3600).arg(total % 3600 / 60)
-                                             : QStringLiteral("%1분 %2초").arg(total / 60).arg(total % 60);
-        m_clockText = QStringLiteral("이 컴퓨터의 시계가 서버보다 %1 %2")
-                          .arg(amount, seconds > 0 ? QStringLiteral("빠릅니다") : QStringLiteral("느립니다"));
-    }
+    m_status.setClockDifference(seconds);
     showStationPane();
 }
 
@@ -724,14 +686,7 @@ void TFrmChecker::showClockDifference(qint64 seconds)
 // are told to read their head counts again.
 void TFrmChecker::showReplay(const QString &reportError)
 {
-    const std::array<int, 6> counts = m_pipeline->outcomeCounts(now().date());
-    using Outcome = LocalDecision::Outcome;
-    m_replayText = QStringLiteral("자체 판정 반영: 저장 %1 · 이미 저장 %2 · 중복 %3 · 불일치 %4 · 거절 %5")
-                       .arg(counts[size_t(Outcome::Recorded)])
-                       .arg(counts[size_t(Outcome::AlreadyRecorded)])
-                       .arg(counts[size_t(Outcome::Double)])
-                       .arg(counts[size_t(Outcome::Mismatch)])
-                       .arg(counts[size_t(Outcome::Refused)]);
+    m_status.setReplayCounts(m_pipeline->outcomeCounts(now().date()));
     dspStation->setToolTip(reportError);
     if (!reportError.isEmpty())
         LogPane::append(fLog, reportError);
@@ -741,27 +696,8 @@ void TFrmChecker::showReplay(const QString &reportError)
 
 void TFrmChecker::showStationPane()
 {
-    QStringList parts;
-    for (const QString &part : {m_clockText, m_replayText})
-        if (!part.isEmpty())
-            parts << part;
-    dspStation->setText(parts.join(QStringLiteral(" · ")));
-    dspStation->setVisible(!parts.isEmpty());
-}
-
-void TFrmChecker::showVerdict(int verdict, const QString &errorText)
-{
-    if (verdict == ckDbError) {
-        showErrorNotice(errorText);
-        return;
-    }
-    const VerdictView view = verdictView(verdict);
-    ImageReady->hide();
-    // Only the latest verdict's picture shows.
-    ImageOk->setVisible(view.accepted);
-    ImageNo->setVisible(!view.accepted);
-    dspMsg->setText(QString::fromUtf8(view.message));
-    m_sound->PlayVerdictSound(QLatin1String(view.sound));
+    dspStation->setText(m_status.paneText());
+    dspStation->setVisible(!dspStation->text().isEmpty());
 }
 
 // One "오류 알림" box at a time, not modal: the serving line goes on while it is open, and a later
@@ -785,36 +721,15 @@ void TFrmChecker::showErrorNotice(const QString &text)
     m_errorBox->show();
 }
 
-void TFrmChecker::AddVisit(const QString &cardNo)
-{
-    VisitListModel::Visit visit;
-    visit.CARDNO = cardNo;
-    const QTime time = now().time();
-    visit.INTIME = QTime(time.hour(), time.minute(), time.second());
-    visit.STDNO = edtStdNo->text();
-    visit.CUSTNAME = MaskName(edtCustName->text());
-    visit.GRADE = edtGrade->text();
-    visit.CLASSROOM = edtClassRoom->text();
-    visit.CLASSNO = edtClassNo->text().toInt(); // 0 when not a number
-    m_visits->addVisit(visit);
-    DBGrid->scrollToTop();
-}
-
 void TFrmChecker::ShowTimerTimer()
 {
-    ShowTimer->stop();
-    ImageOk->hide();
-    ImageNo->hide();
-    if (!ImageReady->isVisible()) {
-        ImageReady->show();
-        ResetDisplay();
-    }
+    m_display->showTimeUp();
 }
 
 // The keyboard-type reader types the number and Enter into the card-number box.
 void TFrmChecker::edtCardNoKeyPress()
 {
-    if (m_scanner->Model() != ReaderModelKeyboard || edtCardNo->text().isEmpty() || m_fchecktime == mpRest)
+    if (m_scanner->Model() != ReaderModelKeyboard || edtCardNo->text().isEmpty() || !m_clock.mealRunning())
         return;
     const QString typed = edtCardNo->text();
     edtCardNo->clear(); // a second card typed during the verdict is read on its own
@@ -825,7 +740,7 @@ void TFrmChecker::edtCardNoKeyPress()
 // focus: cut to the valid digits and handled as a card during a meal.
 void TFrmChecker::keyboardCardTyped(const QString &typed)
 {
-    if (m_fchecktime == mpRest)
+    if (!m_clock.mealRunning())
         return;
     HandleCardNumber(KeyboardCardNumber(typed, m_scanner->DataCheck(), m_scanner->TrimLeftStr(), m_scanner->CardNoLength()));
 }
@@ -870,26 +785,7 @@ void TFrmChecker::btnESCClick()
 
 void TFrmChecker::btnFindClick()
 {
-    const QString stdNo = edtFindStdNo->text();
-    if (stdNo.isEmpty() || m_fchecktime == mpRest || m_searchPending)
-        return;
-    m_searchPending = true;
-    m_pipeline->findCardOfStudent(stdNo, [this](bool ok, const QString &cardNo) {
-        m_searchPending = false;
-        if (!ok) {
-            dspMessage->setText(QStringLiteral("학번 검색 오류..."));
-            return;
-        }
-        // A blank card number can never be matched by the log apply: no meal for it.
-        if (cardNo.isEmpty()) {
-            dspMessage->setText(QStringLiteral("검색한 학번이 없습니다."));
-            return;
-        }
-        edtFindStdNo->clear();
-        edtCardNo->setFocus();
-        PnKey->hide();
-        HandleCardNumber(cardNo);
-    });
+    m_search->start(edtFindStdNo->text(), m_clock.mealRunning());
 }
 
 // ---- menus and panes ----

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "MealClock.h"
 #include "MealNotice.h"
 #include "MealRules.h"
+#include "StationStatus.h"
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -14,8 +16,8 @@
 class CardPipeline;
 class KeyboardReaderCapture;
 class StationLink;
+class StudentSearch;
 struct CardVerdict;
-struct CheckResult;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -28,7 +30,9 @@ class QTimer;
 class QToolButton;
 class TCardScanner;
 class TDm;
+class VerdictDisplay;
 class VerdictSound;
+class VisitBook;
 class VisitListModel;
 
 // The checker station's kiosk window: the meal clock, the card inputs, the verdict display, the
@@ -62,13 +66,13 @@ public:
     // The end of a verdict's display time.
     void ShowTimerTimer();
 
-    int fchecktime() const { return m_fchecktime; }
-    const MealWindows &mealWindows() const { return m_windows; }
+    int fchecktime() const { return m_clock.period(); }
+    const MealWindows &mealWindows() const { return m_clock.windows(); }
     TCardScanner *cardScanner() const { return m_scanner; }
     VisitListModel *visitList() const { return m_visits; }
     VerdictSound *sound() const { return m_sound; }
     QString logFilePath() const;
-    QTimer *showTimer() const { return ShowTimer; }
+    QTimer *showTimer() const;
     // The one "오류 알림" box while it is open.
     QMessageBox *errorBox() const { return m_errorBox; }
     // The serving line behind the window, for tests: idle when nothing waits for the server.
@@ -111,13 +115,10 @@ private:
     void buildStatusBar(QWidget *statusBar);
     void FormCreate();
 
-    void LoadTodayVisits(int period);
-    void AddVisit(const QString &cardNo);
     void ResetDisplay();
+    void drawDisplay();
     void ApplyPanelColor(quint32 windowsColor);
-    void showVerdict(int verdict, const QString &errorText);
     void cardDecided(const CardVerdict &verdict);
-    void showCheckResult(const QString &cardNo, const CheckResult &result);
     void showPipelineState();
     void showClockDifference(qint64 seconds);
     void showReplay(const QString &reportError);
@@ -144,19 +145,18 @@ private:
     MealNotice m_notice;
     KeyboardReaderCapture *m_keyboardCapture = nullptr;
     QPointer<QMessageBox> m_errorBox;
-    bool m_searchPending = false;
+    StudentSearch *m_search = nullptr;
     TCardScanner *m_scanner = nullptr;
     VerdictSound *m_sound = nullptr;
     VisitListModel *m_visits = nullptr;
+    VisitBook *m_visitBook = nullptr;     // what the list holds: the running meal's visits
+    VerdictDisplay *m_display = nullptr;  // what the verdict panel shows, and for how long
     QTimer *TimerCheck = nullptr;
-    QTimer *ShowTimer = nullptr;
     QWidget *m_statusBar = nullptr;
     QPixmap m_background;
     QPixmap m_tile;
-    int m_fchecktime = mpRest;
-    MealWindows m_windows;
+    MealClock m_clock;
     int m_topMargin = 0;
     bool m_readerNoticeShown = false;
-    QString m_clockText;  // the clock difference, when it matters
-    QString m_replayText; // today's replayed decisions
+    StationStatus m_status; // the clock difference and today's replayed decisions
 };
