@@ -2,45 +2,37 @@
 
 #include "AutoUpgrader.h"
 #include "CardPipeline.h"
+#include "CheckerMenu.h"
 #include "CheckerSettings.h"
 #include "ConnectionParams.h"
-#include "DecisionJournal.h"
-#include "FbError.h"
+#include "DisplayPlacement.h"
 #include "KeyboardCardNumber.h"
 #include "KeyboardReaderCapture.h"
+#include "KioskControls.h"
 #include "LogPane.h"
-#include "MealCheckEngine.h"
-#include "ProgramUpdate.h"
 #include "ReaderNotice.h"
 #include "SalerInfo.h"
+#include "SearchKeypad.h"
 #include "SiteSettings.h"
 #include "StationLink.h"
-#include "StationQueries.h"
 #include "StationStatus.h"
 #include "StatusPanes.h"
 #include "StudentSearch.h"
 #include "TCardScanner.h"
 #include "TDm.h"
-#include "TFrmReaderSet.h"
 #include "VerdictDisplay.h"
+#include "VerdictPanel.h"
 #include "VerdictSound.h"
 #include "VersionText.h"
 #include "VisitBook.h"
+#include "VisitGrid.h"
 #include "VisitListModel.h"
 #include "VisitRules.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -49,10 +41,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSvgWidget>
-#include <QTableView>
 #include <QTimer>
-#include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 // Resources compiled into a static library must be registered by hand (outside any namespace).
@@ -65,65 +54,7 @@ static void registerCheckerResources()
     Q_UNUSED(registered);
 }
 
-namespace {
-
-constexpr QRgb ThemeColor = 0x676767;
-constexpr int DisplayWidth = 1024;
-constexpr int DisplayHeight = 768;
-
-QFont pixelFont(const QString &family, int pixels, bool bold = false)
-{
-    QFont f(family);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &labelFont,
-              const QString &color = QStringLiteral("white"))
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setFont(labelFont);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-    return l;
-}
-
-QLineEdit *readOnlyBox(QWidget *parent, const char *name)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignCenter);
-    box->setFocusPolicy(Qt::NoFocus);
-    box->setFont(pixelFont(QStringLiteral("굴림체"), 24, true));
-    return box;
-}
-
-QSvgWidget *picture(QWidget *parent, const char *name, const QString &resource, int width, int height)
-{
-    auto *image = new QSvgWidget(resource, parent);
-    image->setObjectName(QLatin1String(name));
-    image->setFixedSize(width, height);
-    image->setAttribute(Qt::WA_TranslucentBackground);
-    return image;
-}
-
-QFrame *panel(QWidget *parent, const char *name)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setAutoFillBackground(true);
-    return frame;
-}
-
-// A Windows colour value holds red in its lowest byte.
-QColor fromWindowsColor(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-} // namespace
+using namespace KioskControls;
 
 TFrmChecker::TFrmChecker(TDm &dm, QWidget *parent)
     : TFrmChecker(dm, Options(), parent)
@@ -199,7 +130,7 @@ void TFrmChecker::buildWindow()
 
     pnDisp = new QFrame(this);
     pnDisp->setObjectName(QStringLiteral("pnDisp"));
-    pnDisp->setFixedSize(DisplayWidth, DisplayHeight);
+    pnDisp->setFixedSize(DisplayPlacement::BlockWidth, DisplayPlacement::BlockHeight);
     auto *display = new QVBoxLayout(pnDisp);
     display->setContentsMargins(0, 0, 0, 0);
     display->setSpacing(0);
@@ -214,11 +145,32 @@ void TFrmChecker::buildWindow()
     display->addWidget(dspOffline);
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
-    middle->addWidget(buildVerdictPanel());
+    m_verdictPanel = new VerdictPanel(pnDisp);
+    pnView = m_verdictPanel;
+    ImageReady = m_verdictPanel->ImageReady;
+    ImageOk = m_verdictPanel->ImageOk;
+    ImageNo = m_verdictPanel->ImageNo;
+    dspMsg = m_verdictPanel->dspMsg;
+    edtStdNo = m_verdictPanel->edtStdNo;
+    edtGrade = m_verdictPanel->edtGrade;
+    edtClassRoom = m_verdictPanel->edtClassRoom;
+    edtClassNo = m_verdictPanel->edtClassNo;
+    edtCustName = m_verdictPanel->edtCustName;
+    middle->addWidget(m_verdictPanel);
     middle->addWidget(buildListPanel(), 1);
     display->addLayout(middle, 1);
     display->addWidget(buildSearchStrip());
-    PnKey = buildKeypad();
+    m_keypad = new SearchKeypad(pnDisp);
+    PnKey = m_keypad;
+    edtFindStdNo = m_keypad->edtFindStdNo;
+    dspMessage = m_keypad->dspMessage;
+    btnFind = m_keypad->btnFind;
+    connect(m_keypad, &SearchKeypad::findClicked, this, &TFrmChecker::btnFindClick);
+    connect(m_keypad, &SearchKeypad::escapeClicked, this, [this] {
+        edtCardNo->clear();
+        edtCardNo->setFocus();
+        m_keypad->dismiss();
+    });
 
     fLog = new QPlainTextEdit(this);
     fLog->setObjectName(QStringLiteral("fLog"));
@@ -234,20 +186,13 @@ void TFrmChecker::buildWindow()
     m_statusBar->setAutoFillBackground(true);
     buildStatusBar(m_statusBar);
 
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    PopupMenu->addAction(QStringLiteral("종료"), this, &QWidget::close)->setObjectName(QStringLiteral("MenuQuit"));
-    PopupMenu->addAction(QStringLiteral("설정"), this, &TFrmChecker::MeuSetupClick)->setObjectName(QStringLiteral("MeuSetup"));
-    PopupMenu->addAction(QStringLiteral("프로그램 업데이트"), this, &TFrmChecker::MenuUpdateClick)
-        ->setObjectName(QStringLiteral("MenuUpdate"));
-    PopupMenu->addAction(QStringLiteral("Horvik 홈페이지"), this, &TFrmChecker::MenuHorvikHomeClick)
-        ->setObjectName(QStringLiteral("MenuHorvikHome"));
+    PopupMenu = new CheckerMenu(m_dm, this);
 
     TimerCheck = new QTimer(this);
     TimerCheck->setInterval(1000);
     connect(TimerCheck, &QTimer::timeout, this, &TFrmChecker::TimerCheckTimer);
     m_display = new VerdictDisplay(this);
-    connect(m_display, &VerdictDisplay::changed, this, &TFrmChecker::drawDisplay);
+    connect(m_display, &VerdictDisplay::changed, this, [this] { m_verdictPanel->draw(*m_display); });
     connect(m_display, &VerdictDisplay::waiting, this, [this] {
         edtCardNo->clear();
         edtFindStdNo->clear();
@@ -289,7 +234,7 @@ QFrame *TFrmChecker::buildSearchStrip()
     btnKeyInput->setFont(pixelFont(QStringLiteral("굴림"), 18, true));
     btnKeyInput->setFixedHeight(44);
     btnKeyInput->setFocusPolicy(Qt::NoFocus);
-    connect(btnKeyInput, &QPushButton::clicked, this, &TFrmChecker::btnKeyInputClick);
+    connect(btnKeyInput, &QPushButton::clicked, this, [this] { m_keypad->open(); });
     ImageLogo = picture(pnFind, "ImageLogo", QStringLiteral(":/images/logo.svg"), 200, 50);
     auto *row = new QHBoxLayout(pnFind);
     row->setContentsMargins(16, 0, 16, 0);
@@ -301,130 +246,16 @@ QFrame *TFrmChecker::buildSearchStrip()
     return pnFind;
 }
 
-QFrame *TFrmChecker::buildVerdictPanel()
-{
-    pnView = panel(pnDisp, "pnView");
-    pnView->setFixedWidth(553);
-    QPalette white = pnView->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    pnView->setPalette(white);
-
-    // The three pictures share one place; only one shows at a time.
-    auto *pictures = new QWidget(pnView);
-    pictures->setFixedSize(256, 256);
-    ImageReady = picture(pictures, "ImageReady", QStringLiteral(":/images/ready.svg"), 256, 256);
-    ImageOk = picture(pictures, "ImageOk", QStringLiteral(":/images/ok.svg"), 256, 256);
-    ImageNo = picture(pictures, "ImageNo", QStringLiteral(":/images/no.svg"), 256, 256);
-
-    dspMsg = label(pnView, "dspMsg", VerdictDisplay::ReadyMessage, pixelFont(QStringLiteral("굴림체"), 24, true), QStringLiteral("black"));
-    dspMsg->setAlignment(Qt::AlignCenter);
-
-    edtGrade = readOnlyBox(pnView, "edtGrade");
-    edtClassRoom = readOnlyBox(pnView, "edtClassRoom");
-    edtClassNo = readOnlyBox(pnView, "edtClassNo");
-    edtStdNo = readOnlyBox(pnView, "edtStdNo");
-    edtCustName = readOnlyBox(pnView, "edtCustName");
-    const QFont small = pixelFont(QStringLiteral("굴림체"), 20, true);
-    auto *classRow = new QHBoxLayout;
-    classRow->addWidget(edtGrade);
-    classRow->addWidget(label(pnView, "Label1", QStringLiteral("학년"), small, QStringLiteral("black")));
-    classRow->addWidget(edtClassRoom);
-    classRow->addWidget(label(pnView, "Label2", QStringLiteral("반"), small, QStringLiteral("black")));
-    classRow->addWidget(edtClassNo);
-    classRow->addWidget(label(pnView, "Label3", QStringLiteral("번"), small, QStringLiteral("black")));
-
-    auto *column = new QVBoxLayout(pnView);
-    column->setContentsMargins(40, 24, 40, 24);
-    column->addWidget(pictures, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    column->addWidget(dspMsg);
-    column->addStretch();
-    column->addLayout(classRow);
-    column->addWidget(edtStdNo);
-    column->addWidget(edtCustName);
-    return pnView;
-}
-
 QFrame *TFrmChecker::buildListPanel()
 {
     pnList = panel(pnDisp, "pnList");
     m_visits = new VisitListModel(this);
     connect(m_visits, &VisitListModel::rowPosted, this, [this] { dspCount->setText(headCountText(m_visits->rowCount())); });
-    DBGrid = new QTableView(pnList);
-    DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setModel(m_visits);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->setFocusPolicy(Qt::NoFocus);
-    DBGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DBGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DBGrid->verticalHeader()->hide();
-    DBGrid->setAlternatingRowColors(true);
-    DBGrid->setFont(pixelFont(QStringLiteral("굴림"), 19, true));
-    QPalette colors = DBGrid->palette();
-    colors.setColor(QPalette::AlternateBase, QColor(240, 251, 255));
-    DBGrid->setPalette(colors);
-    DBGrid->setColumnWidth(VisitListModel::NameColumn, 125);
-    DBGrid->setColumnWidth(VisitListModel::TimeColumn, 137);
-    DBGrid->setColumnWidth(VisitListModel::CardColumn, 117);
-    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    DBGrid = new VisitGrid(m_visits, pnList);
     auto *layout = new QVBoxLayout(pnList);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(DBGrid);
     return pnList;
-}
-
-QFrame *TFrmChecker::buildKeypad()
-{
-    auto *keypad = panel(pnDisp, "PnKey");
-    keypad->setFixedSize(440, 341);
-    auto *grid = new QGridLayout;
-    grid->setSpacing(6);
-    const auto key = [this, keypad](const char *name, const QString &caption, int width = 80) {
-        auto *button = new QToolButton(keypad);
-        button->setObjectName(QLatin1String(name));
-        button->setText(caption);
-        button->setFixedSize(width, 60);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setFont(pixelFont(QStringLiteral("굴림"), 22, true));
-        return button;
-    };
-    const char *digitNames[] = {"btnNum0", "btnNum1", "btnNum2", "btnNum3", "btnNum4",
-                                "btnNum5", "btnNum6", "btnNum7", "btnNum8", "btnNum9"};
-    for (int digit = 0; digit <= 9; ++digit) {
-        QToolButton *button = key(digitNames[digit], QString::number(digit));
-        connect(button, &QToolButton::clicked, this, [this, button] { TypeOnKeypad(button->text()); });
-        if (digit == 0)
-            grid->addWidget(button, 3, 0);
-        else
-            grid->addWidget(button, (digit - 1) / 3, (digit - 1) % 3);
-    }
-    QToolButton *backspace = key("btnBS", QStringLiteral("←"));
-    connect(backspace, &QToolButton::clicked, this, [this] { SendKeyStroke(Qt::Key_Backspace); });
-    QToolButton *del = key("btnDEL", QStringLiteral("DEL"));
-    connect(del, &QToolButton::clicked, this, [this] { SendKeyStroke(Qt::Key_Delete); });
-    QToolButton *esc = key("btnESC", QStringLiteral("ESC"));
-    connect(esc, &QToolButton::clicked, this, &TFrmChecker::btnESCClick);
-    btnFind = key("btnFind", QStringLiteral("검색"), 250);
-    connect(btnFind, &QToolButton::clicked, this, &TFrmChecker::btnFindClick);
-    grid->addWidget(backspace, 0, 3);
-    grid->addWidget(del, 1, 3);
-    grid->addWidget(esc, 2, 3);
-    grid->addWidget(btnFind, 3, 1, 1, 3);
-
-    edtFindStdNo = new QLineEdit(keypad);
-    edtFindStdNo->setObjectName(QStringLiteral("edtFindStdNo"));
-    edtFindStdNo->setFont(pixelFont(QStringLiteral("굴림"), 24, true));
-    dspMessage = label(keypad, "dspMessage", QString(), pixelFont(QStringLiteral("굴림"), 16, true));
-    auto *search = new QHBoxLayout;
-    search->addWidget(label(keypad, "Label4", QStringLiteral("학번"), pixelFont(QStringLiteral("굴림"), 20, true)));
-    search->addWidget(edtFindStdNo);
-    auto *layout = new QVBoxLayout(keypad);
-    layout->addLayout(grid);
-    layout->addLayout(search);
-    layout->addWidget(dspMessage);
-    keypad->hide();
-    return keypad;
 }
 
 void TFrmChecker::buildStatusBar(QWidget *statusBar)
@@ -568,18 +399,14 @@ void TFrmChecker::showEvent(QShowEvent *event)
     edtCardNo->setFocus();
 }
 
-// The display block is centred horizontally at the configured distance from the top; the keypad
-// sits on its left edge with its bottom on the bottom of the search strip. On a screen too short for
-// the block, the margin and then the block's middle give way, so the status bar never covers the
-// search strip.
+// The keypad sits on the display block's left edge with its bottom on the bottom of the search strip.
 void TFrmChecker::placeDisplay()
 {
     const int screenWidth = m_options.fullScreen && screen() ? screen()->geometry().width() : width();
-    const int available = height() - m_statusBar->height();
-    const int displayHeight = std::clamp(available, DisplayHeight / 2, DisplayHeight);
-    pnDisp->setFixedHeight(displayHeight);
-    pnDisp->move(screenWidth / 2 - DisplayWidth / 2, std::clamp(m_topMargin, 0, std::max(0, available - displayHeight)));
-    PnKey->move(0, displayHeight - PnKey->height());
+    const QRect block = DisplayPlacement::block(screenWidth, height() - m_statusBar->height(), m_topMargin);
+    pnDisp->setFixedHeight(block.height());
+    pnDisp->move(block.topLeft());
+    PnKey->move(0, block.height() - PnKey->height());
     PnKey->raise();
     m_statusBar->setGeometry(0, height() - m_statusBar->height(), width(), m_statusBar->height());
     fLog->setGeometry(width() - 168, 0, 168, height() - m_statusBar->height());
@@ -604,7 +431,7 @@ void TFrmChecker::paintEvent(QPaintEvent *)
 
 void TFrmChecker::ApplyPanelColor(quint32 windowsColor)
 {
-    const QColor color = windowsColor == 0 ? QColor(ThemeColor) : fromWindowsColor(windowsColor);
+    const QColor color = panelColor(windowsColor);
     for (QFrame *frame : {pnTitle, pnFind, PnKey, pnList}) {
         QPalette palette = frame->palette();
         palette.setColor(QPalette::Window, color);
@@ -651,20 +478,6 @@ void TFrmChecker::cardDecided(const CardVerdict &verdict)
         DBGrid->scrollToTop();
         m_notice.send();
     }
-}
-
-void TFrmChecker::drawDisplay()
-{
-    const VerdictDisplay::Student &student = m_display->student();
-    edtStdNo->setText(student.stdNo);
-    edtGrade->setText(student.grade);
-    edtClassRoom->setText(student.classRoom);
-    edtClassNo->setText(student.classNo);
-    edtCustName->setText(student.custName);
-    ImageReady->setVisible(m_display->picture() == VerdictDisplay::Picture::Ready);
-    ImageOk->setVisible(m_display->picture() == VerdictDisplay::Picture::Accepted);
-    ImageNo->setVisible(m_display->picture() == VerdictDisplay::Picture::Refused);
-    dspMsg->setText(m_display->message());
 }
 
 // The banner while the station decides by itself, with the decisions not yet settled with the server.
@@ -747,42 +560,6 @@ void TFrmChecker::keyboardCardTyped(const QString &typed)
 
 // ---- keypad ----
 
-void TFrmChecker::btnKeyInputClick()
-{
-    PnKey->show();
-    PnKey->raise();
-    edtFindStdNo->setFocus();
-}
-
-void TFrmChecker::TypeOnKeypad(const QString &text)
-{
-    const int at = edtFindStdNo->hasSelectedText() ? edtFindStdNo->selectionStart() : edtFindStdNo->cursorPosition();
-    QString current = edtFindStdNo->text();
-    current.insert(at, text);
-    edtFindStdNo->setText(current);
-    edtFindStdNo->setCursorPosition(at + int(text.size()));
-}
-
-void TFrmChecker::SendKeyStroke(int key)
-{
-    QWidget *target = QApplication::focusWidget();
-    if (!target)
-        target = edtFindStdNo;
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
-
-void TFrmChecker::btnESCClick()
-{
-    edtCardNo->clear();
-    edtFindStdNo->clear();
-    dspMessage->clear();
-    edtCardNo->setFocus();
-    PnKey->hide();
-}
-
 void TFrmChecker::btnFindClick()
 {
     m_search->start(edtFindStdNo->text(), m_clock.mealRunning());
@@ -808,23 +585,4 @@ void TFrmChecker::logViewDblClick()
 {
     fLog->setVisible(!fLog->isVisible());
     fLog->raise();
-}
-
-void TFrmChecker::MeuSetupClick()
-{
-    TFrmReaderSet dialog(m_dm.ConfFileName(), m_dm.ProgramFolder(), this);
-    dialog.exec();
-}
-
-void TFrmChecker::MenuUpdateClick()
-{
-    // The running program's file name, in the data module's program folder.
-    const QString programPath =
-        m_dm.ProgramFolder() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    UpdateProgram(this, programPath, SiteSettings::read(m_dm.ConfFileName()));
-}
-
-void TFrmChecker::MenuHorvikHomeClick()
-{
-    QDesktopServices::openUrl(QUrl(SiteSettings::read(m_dm.ConfFileName()).homepage));
 }

@@ -28,15 +28,19 @@ class QSvgWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
+class SearchKeypad;
 class TCardScanner;
 class TDm;
 class VerdictDisplay;
+class VerdictPanel;
 class VerdictSound;
 class VisitBook;
 class VisitListModel;
 
 // The checker station's kiosk window: the meal clock, the card inputs, the verdict display, the
-// list of today's visits, the daily log and the meal notice.
+// list of today's visits, the daily log and the meal notice. It wires the serving line
+// (CardPipeline) to its panels and draws what the widget-free station classes decide: the verdict
+// display, the meal clock, the visit list, the status texts and the keypad's search.
 class TFrmChecker : public QWidget
 {
     Q_OBJECT
@@ -109,14 +113,11 @@ private:
     void buildWindow();
     QFrame *buildTitleStrip();
     QFrame *buildSearchStrip();
-    QFrame *buildVerdictPanel();
     QFrame *buildListPanel();
-    QFrame *buildKeypad();
     void buildStatusBar(QWidget *statusBar);
     void FormCreate();
 
     void ResetDisplay();
-    void drawDisplay();
     void ApplyPanelColor(quint32 windowsColor);
     void cardDecided(const CardVerdict &verdict);
     void showPipelineState();
@@ -127,13 +128,6 @@ private:
     void keyboardCardTyped(const QString &typed);
     void edtCardNoKeyPress();
     void logViewDblClick();
-    void MeuSetupClick();
-    void MenuUpdateClick();
-    void MenuHorvikHomeClick();
-    void btnKeyInputClick();
-    void TypeOnKeypad(const QString &text);
-    void SendKeyStroke(int key);
-    void btnESCClick();
     void btnFindClick();
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
     QDateTime now() const;
@@ -151,6 +145,8 @@ private:
     VisitListModel *m_visits = nullptr;
     VisitBook *m_visitBook = nullptr;     // what the list holds: the running meal's visits
     VerdictDisplay *m_display = nullptr;  // what the verdict panel shows, and for how long
+    VerdictPanel *m_verdictPanel = nullptr;
+    SearchKeypad *m_keypad = nullptr;
     QTimer *TimerCheck = nullptr;
     QWidget *m_statusBar = nullptr;
     QPixmap m_background;
