@@ -2,41 +2,37 @@
 
 #include "AutoUpgrader.h"
 #include "CardPipeline.h"
+#include "CheckerMenu.h"
 #include "CheckerSettings.h"
 #include "ConnectionParams.h"
-#include "DecisionJournal.h"
-#include "FbError.h"
+#include "DisplayPlacement.h"
 #include "KeyboardCardNumber.h"
 #include "KeyboardReaderCapture.h"
+#include "KioskControls.h"
 #include "LogPane.h"
-#include "MealCheckEngine.h"
-#include "ProgramUpdate.h"
 #include "ReaderNotice.h"
 #include "SalerInfo.h"
+#include "SearchKeypad.h"
 #include "SiteSettings.h"
 #include "StationLink.h"
-#include "StationQueries.h"
+#include "StationStatus.h"
 #include "StatusPanes.h"
+#include "StudentSearch.h"
 #include "TCardScanner.h"
 #include "TDm.h"
-#include "TFrmReaderSet.h"
+#include "VerdictDisplay.h"
+#include "VerdictPanel.h"
 #include "VerdictSound.h"
 #include "VersionText.h"
+#include "VisitBook.h"
+#include "VisitGrid.h"
 #include "VisitListModel.h"
 #include "VisitRules.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,10 +41,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSvgWidget>
-#include <QTableView>
 #include <QTimer>
-#include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 // Resources compiled into a static library must be registered by hand (outside any namespace).
@@ -61,85 +54,7 @@ static void registerCheckerResources()
     Q_UNUSED(registered);
 }
 
-namespace {
-
-constexpr QRgb ThemeColor = 0x676767;
-constexpr int DisplayWidth = 1024;
-constexpr int DisplayHeight = 768;
-const QString IdleMessage = QStringLiteral("준비중 .. 입력은 싫어요 !..");
-const QString ReadyMessage = QStringLiteral("카드를 읽어 주세요...");
-
-QFont pixelFont(const QString &family, int pixels, bool bold = false)
-{
-    QFont f(family);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QFont &labelFont,
-              const QString &color = QStringLiteral("white"))
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setFont(labelFont);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-    return l;
-}
-
-QLineEdit *readOnlyBox(QWidget *parent, const char *name)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignCenter);
-    box->setFocusPolicy(Qt::NoFocus);
-    box->setFont(pixelFont(QStringLiteral("굴림체"), 24, true));
-    return box;
-}
-
-QSvgWidget *picture(QWidget *parent, const char *name, const QString &resource, int width, int height)
-{
-    auto *image = new QSvgWidget(resource, parent);
-    image->setObjectName(QLatin1String(name));
-    image->setFixedSize(width, height);
-    image->setAttribute(Qt::WA_TranslucentBackground);
-    return image;
-}
-
-QFrame *panel(QWidget *parent, const char *name)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QLatin1String(name));
-    frame->setAutoFillBackground(true);
-    return frame;
-}
-
-// A Windows colour value holds red in its lowest byte.
-QColor fromWindowsColor(quint32 value)
-{
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
-}
-
-struct VerdictView
-{
-    bool accepted;
-    const char *message;
-    const char *sound;
-};
-
-VerdictView verdictView(int verdict)
-{
-    switch (verdict) {
-    case ckServed: return {true, "맛있게 식사 하세요...", "oksound"};
-    case ckNotSignedUp: return {false, "미 신청 학생입니다.", "notregsound"};
-    case ckWrongWeekday: return {false, "이용할 수 없는 요일 입니다.", "notyoilsound"};
-    case ckUnknownCard: return {false, "미등록카드 입니다.", "notregcardsound"};
-    default: return {false, "중복 이용자 입니다.", "doublevisitsound"};
-    }
-}
-
-} // namespace
+using namespace KioskControls;
 
 TFrmChecker::TFrmChecker(TDm &dm, QWidget *parent)
     : TFrmChecker(dm, Options(), parent)
@@ -184,6 +99,11 @@ QString TFrmChecker::logFilePath() const
     return m_pipeline ? m_pipeline->logFilePath() : QString();
 }
 
+QTimer *TFrmChecker::showTimer() const
+{
+    return m_display->showTimer();
+}
+
 QDateTime TFrmChecker::now() const
 {
     return m_options.now ? m_options.now() : QDateTime::currentDateTime();
@@ -210,7 +130,7 @@ void TFrmChecker::buildWindow()
 
     pnDisp = new QFrame(this);
     pnDisp->setObjectName(QStringLiteral("pnDisp"));
-    pnDisp->setFixedSize(DisplayWidth, DisplayHeight);
+    pnDisp->setFixedSize(DisplayPlacement::BlockWidth, DisplayPlacement::BlockHeight);
     auto *display = new QVBoxLayout(pnDisp);
     display->setContentsMargins(0, 0, 0, 0);
     display->setSpacing(0);
@@ -225,11 +145,32 @@ void TFrmChecker::buildWindow()
     display->addWidget(dspOffline);
     auto *middle = new QHBoxLayout;
     middle->setSpacing(0);
-    middle->addWidget(buildVerdictPanel());
+    m_verdictPanel = new VerdictPanel(pnDisp);
+    pnView = m_verdictPanel;
+    ImageReady = m_verdictPanel->ImageReady;
+    ImageOk = m_verdictPanel->ImageOk;
+    ImageNo = m_verdictPanel->ImageNo;
+    dspMsg = m_verdictPanel->dspMsg;
+    edtStdNo = m_verdictPanel->edtStdNo;
+    edtGrade = m_verdictPanel->edtGrade;
+    edtClassRoom = m_verdictPanel->edtClassRoom;
+    edtClassNo = m_verdictPanel->edtClassNo;
+    edtCustName = m_verdictPanel->edtCustName;
+    middle->addWidget(m_verdictPanel);
     middle->addWidget(buildListPanel(), 1);
     display->addLayout(middle, 1);
     display->addWidget(buildSearchStrip());
-    PnKey = buildKeypad();
+    m_keypad = new SearchKeypad(pnDisp);
+    PnKey = m_keypad;
+    edtFindStdNo = m_keypad->edtFindStdNo;
+    dspMessage = m_keypad->dspMessage;
+    btnFind = m_keypad->btnFind;
+    connect(m_keypad, &SearchKeypad::findClicked, this, &TFrmChecker::btnFindClick);
+    connect(m_keypad, &SearchKeypad::escapeClicked, this, [this] {
+        edtCardNo->clear();
+        edtCardNo->setFocus();
+        m_keypad->dismiss();
+    });
 
     fLog = new QPlainTextEdit(this);
     fLog->setObjectName(QStringLiteral("fLog"));
@@ -245,21 +186,20 @@ void TFrmChecker::buildWindow()
     m_statusBar->setAutoFillBackground(true);
     buildStatusBar(m_statusBar);
 
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    PopupMenu->addAction(QStringLiteral("종료"), this, &QWidget::close)->setObjectName(QStringLiteral("MenuQuit"));
-    PopupMenu->addAction(QStringLiteral("설정"), this, &TFrmChecker::MeuSetupClick)->setObjectName(QStringLiteral("MeuSetup"));
-    PopupMenu->addAction(QStringLiteral("프로그램 업데이트"), this, &TFrmChecker::MenuUpdateClick)
-        ->setObjectName(QStringLiteral("MenuUpdate"));
-    PopupMenu->addAction(QStringLiteral("Horvik 홈페이지"), this, &TFrmChecker::MenuHorvikHomeClick)
-        ->setObjectName(QStringLiteral("MenuHorvikHome"));
+    PopupMenu = new CheckerMenu(m_dm, this);
 
     TimerCheck = new QTimer(this);
     TimerCheck->setInterval(1000);
     connect(TimerCheck, &QTimer::timeout, this, &TFrmChecker::TimerCheckTimer);
-    ShowTimer = new QTimer(this);
-    ShowTimer->setSingleShot(true);
-    connect(ShowTimer, &QTimer::timeout, this, &TFrmChecker::ShowTimerTimer);
+    m_display = new VerdictDisplay(this);
+    connect(m_display, &VerdictDisplay::changed, this, [this] { m_verdictPanel->draw(*m_display); });
+    connect(m_display, &VerdictDisplay::waiting, this, [this] {
+        edtCardNo->clear();
+        edtFindStdNo->clear();
+        dspMessage->clear();
+    });
+    connect(m_display, &VerdictDisplay::playSound, this, [this](const QString &name) { m_sound->PlayVerdictSound(name); });
+    connect(m_display, &VerdictDisplay::errorNotice, this, &TFrmChecker::showErrorNotice);
 }
 
 QFrame *TFrmChecker::buildTitleStrip()
@@ -294,7 +234,7 @@ QFrame *TFrmChecker::buildSearchStrip()
     btnKeyInput->setFont(pixelFont(QStringLiteral("굴림"), 18, true));
     btnKeyInput->setFixedHeight(44);
     btnKeyInput->setFocusPolicy(Qt::NoFocus);
-    connect(btnKeyInput, &QPushButton::clicked, this, &TFrmChecker::btnKeyInputClick);
+    connect(btnKeyInput, &QPushButton::clicked, this, [this] { m_keypad->open(); });
     ImageLogo = picture(pnFind, "ImageLogo", QStringLiteral(":/images/logo.svg"), 200, 50);
     auto *row = new QHBoxLayout(pnFind);
     row->setContentsMargins(16, 0, 16, 0);
@@ -306,130 +246,16 @@ QFrame *TFrmChecker::buildSearchStrip()
     return pnFind;
 }
 
-QFrame *TFrmChecker::buildVerdictPanel()
-{
-    pnView = panel(pnDisp, "pnView");
-    pnView->setFixedWidth(553);
-    QPalette white = pnView->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    pnView->setPalette(white);
-
-    // The three pictures share one place; only one shows at a time.
-    auto *pictures = new QWidget(pnView);
-    pictures->setFixedSize(256, 256);
-    ImageReady = picture(pictures, "ImageReady", QStringLiteral(":/images/ready.svg"), 256, 256);
-    ImageOk = picture(pictures, "ImageOk", QStringLiteral(":/images/ok.svg"), 256, 256);
-    ImageNo = picture(pictures, "ImageNo", QStringLiteral(":/images/no.svg"), 256, 256);
-
-    dspMsg = label(pnView, "dspMsg", ReadyMessage, pixelFont(QStringLiteral("굴림체"), 24, true), QStringLiteral("black"));
-    dspMsg->setAlignment(Qt::AlignCenter);
-
-    edtGrade = readOnlyBox(pnView, "edtGrade");
-    edtClassRoom = readOnlyBox(pnView, "edtClassRoom");
-    edtClassNo = readOnlyBox(pnView, "edtClassNo");
-    edtStdNo = readOnlyBox(pnView, "edtStdNo");
-    edtCustName = readOnlyBox(pnView, "edtCustName");
-    const QFont small = pixelFont(QStringLiteral("굴림체"), 20, true);
-    auto *classRow = new QHBoxLayout;
-    classRow->addWidget(edtGrade);
-    classRow->addWidget(label(pnView, "Label1", QStringLiteral("학년"), small, QStringLiteral("black")));
-    classRow->addWidget(edtClassRoom);
-    classRow->addWidget(label(pnView, "Label2", QStringLiteral("반"), small, QStringLiteral("black")));
-    classRow->addWidget(edtClassNo);
-    classRow->addWidget(label(pnView, "Label3", QStringLiteral("번"), small, QStringLiteral("black")));
-
-    auto *column = new QVBoxLayout(pnView);
-    column->setContentsMargins(40, 24, 40, 24);
-    column->addWidget(pictures, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    column->addWidget(dspMsg);
-    column->addStretch();
-    column->addLayout(classRow);
-    column->addWidget(edtStdNo);
-    column->addWidget(edtCustName);
-    return pnView;
-}
-
 QFrame *TFrmChecker::buildListPanel()
 {
     pnList = panel(pnDisp, "pnList");
     m_visits = new VisitListModel(this);
     connect(m_visits, &VisitListModel::rowPosted, this, [this] { dspCount->setText(headCountText(m_visits->rowCount())); });
-    DBGrid = new QTableView(pnList);
-    DBGrid->setObjectName(QStringLiteral("DBGrid"));
-    DBGrid->setModel(m_visits);
-    DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid->setFocusPolicy(Qt::NoFocus);
-    DBGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DBGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DBGrid->verticalHeader()->hide();
-    DBGrid->setAlternatingRowColors(true);
-    DBGrid->setFont(pixelFont(QStringLiteral("굴림"), 19, true));
-    QPalette colors = DBGrid->palette();
-    colors.setColor(QPalette::AlternateBase, QColor(240, 251, 255));
-    DBGrid->setPalette(colors);
-    DBGrid->setColumnWidth(VisitListModel::NameColumn, 125);
-    DBGrid->setColumnWidth(VisitListModel::TimeColumn, 137);
-    DBGrid->setColumnWidth(VisitListModel::CardColumn, 117);
-    DBGrid->horizontalHeader()->setStretchLastSection(true);
+    DBGrid = new VisitGrid(m_visits, pnList);
     auto *layout = new QVBoxLayout(pnList);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(DBGrid);
     return pnList;
-}
-
-QFrame *TFrmChecker::buildKeypad()
-{
-    auto *keypad = panel(pnDisp, "PnKey");
-    keypad->setFixedSize(440, 341);
-    auto *grid = new QGridLayout;
-    grid->setSpacing(6);
-    const auto key = [this, keypad](const char *name, const QString &caption, int width = 80) {
-        auto *button = new QToolButton(keypad);
-        button->setObjectName(QLatin1String(name));
-        button->setText(caption);
-        button->setFixedSize(width, 60);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setFont(pixelFont(QStringLiteral("굴림"), 22, true));
-        return button;
-    };
-    const char *digitNames[] = {"btnNum0", "btnNum1", "btnNum2", "btnNum3", "btnNum4",
-                                "btnNum5", "btnNum6", "btnNum7", "btnNum8", "btnNum9"};
-    for (int digit = 0; digit <= 9; ++digit) {
-        QToolButton *button = key(digitNames[digit], QString::number(digit));
-        connect(button, &QToolButton::clicked, this, [this, button] { TypeOnKeypad(button->text()); });
-        if (digit == 0)
-            grid->addWidget(button, 3, 0);
-        else
-            grid->addWidget(button, (digit - 1) / 3, (digit - 1) % 3);
-    }
-    QToolButton *backspace = key("btnBS", QStringLiteral("←"));
-    connect(backspace, &QToolButton::clicked, this, [this] { SendKeyStroke(Qt::Key_Backspace); });
-    QToolButton *del = key("btnDEL", QStringLiteral("DEL"));
-    connect(del, &QToolButton::clicked, this, [this] { SendKeyStroke(Qt::Key_Delete); });
-    QToolButton *esc = key("btnESC", QStringLiteral("ESC"));
-    connect(esc, &QToolButton::clicked, this, &TFrmChecker::btnESCClick);
-    btnFind = key("btnFind", QStringLiteral("검색"), 250);
-    connect(btnFind, &QToolButton::clicked, this, &TFrmChecker::btnFindClick);
-    grid->addWidget(backspace, 0, 3);
-    grid->addWidget(del, 1, 3);
-    grid->addWidget(esc, 2, 3);
-    grid->addWidget(btnFind, 3, 1, 1, 3);
-
-    edtFindStdNo = new QLineEdit(keypad);
-    edtFindStdNo->setObjectName(QStringLiteral("edtFindStdNo"));
-    edtFindStdNo->setFont(pixelFont(QStringLiteral("굴림"), 24, true));
-    dspMessage = label(keypad, "dspMessage", QString(), pixelFont(QStringLiteral("굴림"), 16, true));
-    auto *search = new QHBoxLayout;
-    search->addWidget(label(keypad, "Label4", QStringLiteral("학번"), pixelFont(QStringLiteral("굴림"), 20, true)));
-    search->addWidget(edtFindStdNo);
-    auto *layout = new QVBoxLayout(keypad);
-    layout->addLayout(grid);
-    layout->addLayout(search);
-    layout->addWidget(dspMessage);
-    keypad->hide();
-    return keypad;
 }
 
 void TFrmChecker::buildStatusBar(QWidget *statusBar)
@@ -460,8 +286,6 @@ void TFrmChecker::FormCreate()
     // The check and its download run on a thread of their own: the serving line never waits.
     if (m_options.autoUpgrade)
         SetupAutoUpgrader(this, QCoreApplication::applicationFilePath(), SiteSettings::read(m_dm.ConfFileName()));
-    ImageOk->hide();
-    ImageNo->hide();
 
     const QString programFolder = m_dm.ProgramFolder();
     m_background = QPixmap(QDir(programFolder).filePath(QStringLiteral("image/bgimg.jpg")));
@@ -471,7 +295,7 @@ void TFrmChecker::FormCreate()
     dspSaler->setText(SupportLine(GetSalerInfo(programFolder, &sellerError)));
     Verinfo->setText(GetVersionText());
     StatusIP->setText(QStringLiteral("접속IP:") + m_dm.DbInfo().Ip());
-    StatusDbConected->setText(m_dm.isConnected() ? QStringLiteral("연결성공(공유)") : QStringLiteral("연결 실패"));
+    StatusDbConected->setText(StationStatus::connectionText(m_dm.isConnected()));
 
     // The serving line: the daily log, the checks and, with [READER] OFFLINE, the local copy.
     const ReaderSettings reader = ReaderSettings::readForStation(m_dm.ConfFileName());
@@ -487,12 +311,29 @@ void TFrmChecker::FormCreate()
         line.probeIntervalMs = m_options.probeIntervalMs;
     line.params = ConnectionParams(m_dm.DbInfo(), m_dm.alias());
     m_pipeline = std::make_unique<CardPipeline>(m_dm.Database(), line);
+    m_visitBook = new VisitBook(
+        [this](int period, std::function<void(const VisitBook::Rows &)> done) { m_pipeline->todayVisits(period, std::move(done)); },
+        this);
+    connect(m_visitBook, &VisitBook::visitAdded, m_visits, &VisitListModel::addVisit);
+    connect(m_visitBook, &VisitBook::cleared, m_visits, &VisitListModel::clear);
+    m_search = new StudentSearch(
+        [this](const QString &stdNo, std::function<void(bool, const QString &)> done) {
+            m_pipeline->findCardOfStudent(stdNo, std::move(done));
+        },
+        this);
+    connect(m_search, &StudentSearch::notFound, dspMessage, &QLabel::setText);
+    connect(m_search, &StudentSearch::cardFound, this, [this](const QString &cardNo) {
+        edtFindStdNo->clear();
+        edtCardNo->setFocus();
+        PnKey->hide();
+        HandleCardNumber(cardNo);
+    });
     connect(m_pipeline.get(), &CardPipeline::cardDecided, this, &TFrmChecker::cardDecided);
     connect(m_pipeline.get(), &CardPipeline::stateChanged, this, &TFrmChecker::showPipelineState);
     connect(m_pipeline.get(), &CardPipeline::clockCompared, this, &TFrmChecker::showClockDifference);
     connect(m_pipeline.get(), &CardPipeline::replayed, this, &TFrmChecker::showReplay);
     connect(m_pipeline.get(), &CardPipeline::windowsReady, this, [this] {
-        m_windows = m_pipeline->windows();
+        m_clock.setWindows(m_pipeline->windows());
         TimerCheckTimer();
     });
     // The lost-connection box ends the program; it is shown outside the handler that noticed the
@@ -529,7 +370,7 @@ void TFrmChecker::FormCreate()
         dspSaler->setToolTip(dspSaler->text());
     }
     m_sound = new VerdictSound(display.soundPlay, this);
-    ShowTimer->setInterval(display.showMilliseconds);
+    m_display->setShowMilliseconds(display.showMilliseconds);
     m_topMargin = display.topMargin;
     ApplyPanelColor(display.rgb);
 
@@ -537,8 +378,7 @@ void TFrmChecker::FormCreate()
     if (!m_options.noticeAddress.isNull())
         m_notice.overrideDestination(m_options.noticeAddress, m_options.noticePort);
 
-    m_fchecktime = mpRest;
-    m_windows = m_pipeline->windows();
+    m_clock.setWindows(m_pipeline->windows());
     showPipelineState();
 
     if (m_options.fullScreen)
@@ -559,18 +399,14 @@ void TFrmChecker::showEvent(QShowEvent *event)
     edtCardNo->setFocus();
 }
 
-// The display block is centred horizontally at the configured distance from the top; the keypad
-// sits on its left edge with its bottom on the bottom of the search strip. On a screen too short for
-// the block, the margin and then the block's middle give way, so the status bar never covers the
-// search strip.
+// The keypad sits on the display block's left edge with its bottom on the bottom of the search strip.
 void TFrmChecker::placeDisplay()
 {
     const int screenWidth = m_options.fullScreen && screen() ? screen()->geometry().width() : width();
-    const int available = height() - m_statusBar->height();
-    const int displayHeight = std::clamp(available, DisplayHeight / 2, DisplayHeight);
-    pnDisp->setFixedHeight(displayHeight);
-    pnDisp->move(screenWidth / 2 - DisplayWidth / 2, std::clamp(m_topMargin, 0, std::max(0, available - displayHeight)));
-    PnKey->move(0, displayHeight - PnKey->height());
+    const QRect block = DisplayPlacement::block(screenWidth, height() - m_statusBar->height(), m_topMargin);
+    pnDisp->setFixedHeight(block.height());
+    pnDisp->move(block.topLeft());
+    PnKey->move(0, block.height() - PnKey->height());
     PnKey->raise();
     m_statusBar->setGeometry(0, height() - m_statusBar->height(), width(), m_statusBar->height());
     fLog->setGeometry(width() - 168, 0, 168, height() - m_statusBar->height());
@@ -595,7 +431,7 @@ void TFrmChecker::paintEvent(QPaintEvent *)
 
 void TFrmChecker::ApplyPanelColor(quint32 windowsColor)
 {
-    const QColor color = windowsColor == 0 ? QColor(ThemeColor) : fromWindowsColor(windowsColor);
+    const QColor color = panelColor(windowsColor);
     for (QFrame *frame : {pnTitle, pnFind, PnKey, pnList}) {
         QPalette palette = frame->palette();
         palette.setColor(QPalette::Window, color);
@@ -610,58 +446,19 @@ void TFrmChecker::ApplyPanelColor(quint32 windowsColor)
 
 void TFrmChecker::TimerCheckTimer()
 {
-    const int previous = m_fchecktime;
     const QDateTime current = now();
     dstTime->setText(clockText(current));
-    // No meal runs until the meal windows are known.
-    if (!m_pipeline->windowsKnown())
+    if (!m_clock.tick(current.time(), m_pipeline->windowsKnown()))
         return;
-    m_fchecktime = MealPeriodOf(current.time(), m_windows);
-    if (m_fchecktime == previous)
-        return;
-    static const QString names[] = {QStringLiteral("휴식 시간"), QStringLiteral("아침 식사"), QStringLiteral("점심 식사"),
-                                    QStringLiteral("저녁 식사")};
-    dspKids->setText(names[m_fchecktime]);
-    if (m_fchecktime != mpRest) {
-        LoadTodayVisits(m_fchecktime);
-    } else {
-        m_visits->clear();
-    }
+    dspKids->setText(m_clock.periodTitle());
+    m_visitBook->startPeriod(m_clock.period());
     dspCount->setText(headCountText(m_visits->rowCount()));
     ResetDisplay();
 }
 
-void TFrmChecker::LoadTodayVisits(int period)
-{
-    // A failed read leaves the list as it is; the next period change reads again.
-    m_pipeline->todayVisits(period, [this, period](const QList<StationQueries::VisitRow> &rows) {
-        if (period != m_fchecktime)
-            return;
-        for (const StationQueries::VisitRow &row : rows) {
-            VisitListModel::Visit visit;
-            visit.INTIME = row.visitTime;
-            visit.STDNO = row.stdNo;
-            visit.CARDNO = row.cardNo;
-            visit.CUSTNAME = MaskName(row.custName);
-            visit.GRADE = row.grade;
-            visit.CLASSROOM = row.classRoom;
-            visit.CLASSNO = row.classNo;
-            m_visits->addVisit(visit);
-        }
-    });
-}
-
 void TFrmChecker::ResetDisplay()
 {
-    edtCardNo->clear();
-    edtFindStdNo->clear();
-    dspMessage->clear();
-    edtStdNo->setText(QStringLiteral("학번"));
-    edtGrade->setText(QStringLiteral("-"));
-    edtClassRoom->setText(QStringLiteral("-"));
-    edtClassNo->setText(QStringLiteral("-"));
-    edtCustName->setText(QStringLiteral("이름"));
-    dspMsg->setText(m_fchecktime != mpRest ? ReadyMessage : IdleMessage);
+    m_display->reset(m_clock.mealRunning());
 }
 
 // ---- cards ----
@@ -670,53 +467,31 @@ void TFrmChecker::ResetDisplay()
 // read; the window shows each verdict when it is reported.
 void TFrmChecker::HandleCardNumber(const QString &cardNo)
 {
-    m_pipeline->cardRead(cardNo, m_fchecktime);
+    m_pipeline->cardRead(cardNo, m_clock.period());
 }
 
 void TFrmChecker::cardDecided(const CardVerdict &verdict)
 {
-    showCheckResult(verdict.cardNo, verdict.result);
-}
-
-void TFrmChecker::showCheckResult(const QString &cardNo, const CheckResult &result)
-{
-    if (result.studentFound) {
-        edtStdNo->setText(result.student.StdNo);
-        edtGrade->setText(result.student.Grade);
-        edtClassRoom->setText(result.student.ClassRoom);
-        edtClassNo->setText(result.student.ClassNo);
-        edtCustName->setText(result.student.CustName);
-    }
-    showVerdict(result.verdict, result.errorText);
-    if (result.verdict == ckServed) {
-        AddVisit(cardNo);
+    m_display->show(verdict.result);
+    if (verdict.result.verdict == ckServed) {
+        m_visitBook->addServed(verdict.cardNo, now().time(), m_display->student());
+        DBGrid->scrollToTop();
         m_notice.send();
     }
-    if (!ShowTimer->isActive())
-        ShowTimer->start();
 }
 
 // The banner while the station decides by itself, with the decisions not yet settled with the server.
 void TFrmChecker::showPipelineState()
 {
-    dspOffline->setText(QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 %1건)").arg(m_pipeline->waitingCount()));
+    dspOffline->setText(StationStatus::offlineBanner(m_pipeline->waitingCount()));
     dspOffline->setVisible(m_pipeline->decidesLocally());
     if (!m_dm.StandAlone())
-        StatusDbConected->setText(m_pipeline->mode() == CardPipeline::Mode::Online ? QStringLiteral("연결성공(공유)")
-                                                                                    : QStringLiteral("연결 실패"));
+        StatusDbConected->setText(StationStatus::connectionText(m_pipeline->mode() == CardPipeline::Mode::Online));
 }
 
-// Only a difference that matters shows: the meal times and the log follow this computer's clock.
 void TFrmChecker::showClockDifference(qint64 seconds)
 {
-    m_clockText.clear();
-    if (std::abs(seconds) > 120) {
-        const qint64 total = std::abs(seconds);
-        const QString amount = total >= 3600 ? QStringLiteral("%1시간 %2분").arg(total / 3600).arg(total % 3600 / 60)
-                                             : QStringLiteral("%1분 %2초").arg(total / 60).arg(total % 60);
-        m_clockText = QStringLiteral("이 컴퓨터의 시계가 서버보다 %1 %2")
-                          .arg(amount, seconds > 0 ? QStringLiteral("빠릅니다") : QStringLiteral("느립니다"));
-    }
+    m_status.setClockDifference(seconds);
     showStationPane();
 }
 
@@ -724,14 +499,7 @@ void TFrmChecker::showClockDifference(qint64 seconds)
 // are told to read their head counts again.
 void TFrmChecker::showReplay(const QString &reportError)
 {
-    const std::array<int, 6> counts = m_pipeline->outcomeCounts(now().date());
-    using Outcome = LocalDecision::Outcome;
-    m_replayText = QStringLiteral("자체 판정 반영: 저장 %1 · 이미 저장 %2 · 중복 %3 · 불일치 %4 · 거절 %5")
-                       .arg(counts[size_t(Outcome::Recorded)])
-                       .arg(counts[size_t(Outcome::AlreadyRecorded)])
-                       .arg(counts[size_t(Outcome::Double)])
-                       .arg(counts[size_t(Outcome::Mismatch)])
-                       .arg(counts[size_t(Outcome::Refused)]);
+    m_status.setReplayCounts(m_pipeline->outcomeCounts(now().date()));
     dspStation->setToolTip(reportError);
     if (!reportError.isEmpty())
         LogPane::append(fLog, reportError);
@@ -741,27 +509,8 @@ void TFrmChecker::showReplay(const QString &reportError)
 
 void TFrmChecker::showStationPane()
 {
-    QStringList parts;
-    for (const QString &part : {m_clockText, m_replayText})
-        if (!part.isEmpty())
-            parts << part;
-    dspStation->setText(parts.join(QStringLiteral(" · ")));
-    dspStation->setVisible(!parts.isEmpty());
-}
-
-void TFrmChecker::showVerdict(int verdict, const QString &errorText)
-{
-    if (verdict == ckDbError) {
-        showErrorNotice(errorText);
-        return;
-    }
-    const VerdictView view = verdictView(verdict);
-    ImageReady->hide();
-    // Only the latest verdict's picture shows.
-    ImageOk->setVisible(view.accepted);
-    ImageNo->setVisible(!view.accepted);
-    dspMsg->setText(QString::fromUtf8(view.message));
-    m_sound->PlayVerdictSound(QLatin1String(view.sound));
+    dspStation->setText(m_status.paneText());
+    dspStation->setVisible(!dspStation->text().isEmpty());
 }
 
 // One "오류 알림" box at a time, not modal: the serving line goes on while it is open, and a later
@@ -785,36 +534,15 @@ void TFrmChecker::showErrorNotice(const QString &text)
     m_errorBox->show();
 }
 
-void TFrmChecker::AddVisit(const QString &cardNo)
-{
-    VisitListModel::Visit visit;
-    visit.CARDNO = cardNo;
-    const QTime time = now().time();
-    visit.INTIME = QTime(time.hour(), time.minute(), time.second());
-    visit.STDNO = edtStdNo->text();
-    visit.CUSTNAME = MaskName(edtCustName->text());
-    visit.GRADE = edtGrade->text();
-    visit.CLASSROOM = edtClassRoom->text();
-    visit.CLASSNO = edtClassNo->text().toInt(); // 0 when not a number
-    m_visits->addVisit(visit);
-    DBGrid->scrollToTop();
-}
-
 void TFrmChecker::ShowTimerTimer()
 {
-    ShowTimer->stop();
-    ImageOk->hide();
-    ImageNo->hide();
-    if (!ImageReady->isVisible()) {
-        ImageReady->show();
-        ResetDisplay();
-    }
+    m_display->showTimeUp();
 }
 
 // The keyboard-type reader types the number and Enter into the card-number box.
 void TFrmChecker::edtCardNoKeyPress()
 {
-    if (m_scanner->Model() != ReaderModelKeyboard || edtCardNo->text().isEmpty() || m_fchecktime == mpRest)
+    if (m_scanner->Model() != ReaderModelKeyboard || edtCardNo->text().isEmpty() || !m_clock.mealRunning())
         return;
     const QString typed = edtCardNo->text();
     edtCardNo->clear(); // a second card typed during the verdict is read on its own
@@ -825,71 +553,16 @@ void TFrmChecker::edtCardNoKeyPress()
 // focus: cut to the valid digits and handled as a card during a meal.
 void TFrmChecker::keyboardCardTyped(const QString &typed)
 {
-    if (m_fchecktime == mpRest)
+    if (!m_clock.mealRunning())
         return;
     HandleCardNumber(KeyboardCardNumber(typed, m_scanner->DataCheck(), m_scanner->TrimLeftStr(), m_scanner->CardNoLength()));
 }
 
 // ---- keypad ----
 
-void TFrmChecker::btnKeyInputClick()
-{
-    PnKey->show();
-    PnKey->raise();
-    edtFindStdNo->setFocus();
-}
-
-void TFrmChecker::TypeOnKeypad(const QString &text)
-{
-    const int at = edtFindStdNo->hasSelectedText() ? edtFindStdNo->selectionStart() : edtFindStdNo->cursorPosition();
-    QString current = edtFindStdNo->text();
-    current.insert(at, text);
-    edtFindStdNo->setText(current);
-    edtFindStdNo->setCursorPosition(at + int(text.size()));
-}
-
-void TFrmChecker::SendKeyStroke(int key)
-{
-    QWidget *target = QApplication::focusWidget();
-    if (!target)
-        target = edtFindStdNo;
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
-}
-
-void TFrmChecker::btnESCClick()
-{
-    edtCardNo->clear();
-    edtFindStdNo->clear();
-    dspMessage->clear();
-    edtCardNo->setFocus();
-    PnKey->hide();
-}
-
 void TFrmChecker::btnFindClick()
 {
-    const QString stdNo = edtFindStdNo->text();
-    if (stdNo.isEmpty() || m_fchecktime == mpRest || m_searchPending)
-        return;
-    m_searchPending = true;
-    m_pipeline->findCardOfStudent(stdNo, [this](bool ok, const QString &cardNo) {
-        m_searchPending = false;
-        if (!ok) {
-            dspMessage->setText(QStringLiteral("학번 검색 오류..."));
-            return;
-        }
-        // A blank card number can never be matched by the log apply: no meal for it.
-        if (cardNo.isEmpty()) {
-            dspMessage->setText(QStringLiteral("검색한 학번이 없습니다."));
-            return;
-        }
-        edtFindStdNo->clear();
-        edtCardNo->setFocus();
-        PnKey->hide();
-        HandleCardNumber(cardNo);
-    });
+    m_search->start(edtFindStdNo->text(), m_clock.mealRunning());
 }
 
 // ---- menus and panes ----
@@ -912,23 +585,4 @@ void TFrmChecker::logViewDblClick()
 {
     fLog->setVisible(!fLog->isVisible());
     fLog->raise();
-}
-
-void TFrmChecker::MeuSetupClick()
-{
-    TFrmReaderSet dialog(m_dm.ConfFileName(), m_dm.ProgramFolder(), this);
-    dialog.exec();
-}
-
-void TFrmChecker::MenuUpdateClick()
-{
-    // The running program's file name, in the data module's program folder.
-    const QString programPath =
-        m_dm.ProgramFolder() + QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    UpdateProgram(this, programPath, SiteSettings::read(m_dm.ConfFileName()));
-}
-
-void TFrmChecker::MenuHorvikHomeClick()
-{
-    QDesktopServices::openUrl(QUrl(SiteSettings::read(m_dm.ConfFileName()).homepage));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "MealClock.h"
 #include "MealNotice.h"
 #include "MealRules.h"
+#include "StationStatus.h"
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -14,8 +16,8 @@
 class CardPipeline;
 class KeyboardReaderCapture;
 class StationLink;
+class StudentSearch;
 struct CardVerdict;
-struct CheckResult;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -26,13 +28,19 @@ class QSvgWidget;
 class QTableView;
 class QTimer;
 class QToolButton;
+class SearchKeypad;
 class TCardScanner;
 class TDm;
+class VerdictDisplay;
+class VerdictPanel;
 class VerdictSound;
+class VisitBook;
 class VisitListModel;
 
 // The checker station's kiosk window: the meal clock, the card inputs, the verdict display, the
-// list of today's visits, the daily log and the meal notice.
+// list of today's visits, the daily log and the meal notice. It wires the serving line
+// (CardPipeline) to its panels and draws what the widget-free station classes decide: the verdict
+// display, the meal clock, the visit list, the status texts and the keypad's search.
 class TFrmChecker : public QWidget
 {
     Q_OBJECT
@@ -62,13 +70,13 @@ public:
     // The end of a verdict's display time.
     void ShowTimerTimer();
 
-    int fchecktime() const { return m_fchecktime; }
-    const MealWindows &mealWindows() const { return m_windows; }
+    int fchecktime() const { return m_clock.period(); }
+    const MealWindows &mealWindows() const { return m_clock.windows(); }
     TCardScanner *cardScanner() const { return m_scanner; }
     VisitListModel *visitList() const { return m_visits; }
     VerdictSound *sound() const { return m_sound; }
     QString logFilePath() const;
-    QTimer *showTimer() const { return ShowTimer; }
+    QTimer *showTimer() const;
     // The one "오류 알림" box while it is open.
     QMessageBox *errorBox() const { return m_errorBox; }
     // The serving line behind the window, for tests: idle when nothing waits for the server.
@@ -105,19 +113,13 @@ private:
     void buildWindow();
     QFrame *buildTitleStrip();
     QFrame *buildSearchStrip();
-    QFrame *buildVerdictPanel();
     QFrame *buildListPanel();
-    QFrame *buildKeypad();
     void buildStatusBar(QWidget *statusBar);
     void FormCreate();
 
-    void LoadTodayVisits(int period);
-    void AddVisit(const QString &cardNo);
     void ResetDisplay();
     void ApplyPanelColor(quint32 windowsColor);
-    void showVerdict(int verdict, const QString &errorText);
     void cardDecided(const CardVerdict &verdict);
-    void showCheckResult(const QString &cardNo, const CheckResult &result);
     void showPipelineState();
     void showClockDifference(qint64 seconds);
     void showReplay(const QString &reportError);
@@ -126,13 +128,6 @@ private:
     void keyboardCardTyped(const QString &typed);
     void edtCardNoKeyPress();
     void logViewDblClick();
-    void MeuSetupClick();
-    void MenuUpdateClick();
-    void MenuHorvikHomeClick();
-    void btnKeyInputClick();
-    void TypeOnKeypad(const QString &text);
-    void SendKeyStroke(int key);
-    void btnESCClick();
     void btnFindClick();
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
     QDateTime now() const;
@@ -144,19 +139,20 @@ private:
     MealNotice m_notice;
     KeyboardReaderCapture *m_keyboardCapture = nullptr;
     QPointer<QMessageBox> m_errorBox;
-    bool m_searchPending = false;
+    StudentSearch *m_search = nullptr;
     TCardScanner *m_scanner = nullptr;
     VerdictSound *m_sound = nullptr;
     VisitListModel *m_visits = nullptr;
+    VisitBook *m_visitBook = nullptr;     // what the list holds: the running meal's visits
+    VerdictDisplay *m_display = nullptr;  // what the verdict panel shows, and for how long
+    VerdictPanel *m_verdictPanel = nullptr;
+    SearchKeypad *m_keypad = nullptr;
     QTimer *TimerCheck = nullptr;
-    QTimer *ShowTimer = nullptr;
     QWidget *m_statusBar = nullptr;
     QPixmap m_background;
     QPixmap m_tile;
-    int m_fchecktime = mpRest;
-    MealWindows m_windows;
+    MealClock m_clock;
     int m_topMargin = 0;
     bool m_readerNoticeShown = false;
-    QString m_clockText;  // the clock difference, when it matters
-    QString m_replayText; // today's replayed decisions
+    StationStatus m_status; // the clock difference and today's replayed decisions
 };

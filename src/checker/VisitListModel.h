@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ServedVisit.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QTime>
@@ -11,17 +13,7 @@ class VisitListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    struct Visit
-    {
-        int Num = 0;
-        QString STDNO;
-        QString CARDNO;
-        QString CUSTNAME;
-        QTime INTIME;
-        QString GRADE;
-        QString CLASSROOM;
-        int CLASSNO = 0;
-    };
+    using Visit = ServedVisit;
 
     enum Column { NameColumn, TimeColumn, CardColumn, ColumnCount };
 
