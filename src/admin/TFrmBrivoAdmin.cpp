@@ -1,3 +1,5 @@
+// Over 600 lines because the window builds its menus, three grids, head counts and status bar by
+// hand; its rules are in the console library (ConsoleRoster, StudentHistory, TodayBoard, ...).
 #include "TFrmBrivoAdmin.h"
 
 #include "ConsoleRights.h"
@@ -63,6 +65,18 @@ QLabel *countLabel(QWidget *parent, const char *name, const QString &text)
     return label;
 }
 
+// A grid with its columns, sized for its font, and its pop-up menu.
+DataGrid *gridWithMenu(QWidget *side, const char *name, QList<GridColumn> (*columns)(const QFontMetrics &), QMenu *menu)
+{
+    auto *grid = new DataGrid(side);
+    grid->setObjectName(QLatin1String(name));
+    grid->setColumns(columns(grid->fontMetrics()));
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, grid,
+                     [grid, menu](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+    return grid;
+}
+
 } // namespace
 
 TFrmBrivoAdmin::TFrmBrivoAdmin(TDm &dm, QWidget *parent)
@@ -122,10 +136,12 @@ TFrmBrivoAdmin::~TFrmBrivoAdmin() = default;
 
 // ---- layout ----
 
-QAction *TFrmBrivoAdmin::addItem(QMenu *menu, const char *name, const QString &text)
+QAction *TFrmBrivoAdmin::addItem(QMenu *menu, const char *name, const QString &text,
+                                 const std::function<void()> &onTrigger)
 {
     QAction *item = menu->addAction(text);
     item->setObjectName(QLatin1String(name));
+    connect(item, &QAction::triggered, this, onTrigger);
     return item;
 }
 
@@ -138,66 +154,46 @@ void TFrmBrivoAdmin::buildMenus()
         return menu;
     };
     QMenu *program = topMenu("MenuProgram", QStringLiteral("프로그램"));
-    connect(addItem(program, "MenuReport", QStringLiteral("보고서")), &QAction::triggered, this, [this] {
-        TFrmReport dialog(m_dm, this);
-        dialog.exec();
-    });
-    connect(addItem(program, "MenuLogOff", QStringLiteral("로그오프")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuLogOffClick);
-    connect(addItem(program, "MenuQuit", QStringLiteral("종료")), &QAction::triggered, this, &QWidget::close);
+    addItem(program, "MenuReport", QStringLiteral("보고서"), [this] { TFrmReport(m_dm, this).exec(); });
+    addItem(program, "MenuLogOff", QStringLiteral("로그오프"), [this] { MenuLogOffClick(); });
+    addItem(program, "MenuQuit", QStringLiteral("종료"), [this] { close(); });
     QMenu *data = topMenu("MenuData", QStringLiteral("자료 관리"));
-    connect(addItem(data, "MenuLoadStudentList", QStringLiteral("급식 명단 불러오기")), &QAction::triggered, this,
-            [this] {
-                TFrmLoadCustList dialog(m_dm, this);
-                dialog.exec();
-                openRoster();
-            });
-    connect(addItem(data, "MenuDataBackup", QStringLiteral("자료 백업")), &QAction::triggered, this, [this] {
-        TFrmBackup dialog(m_dm, this);
-        dialog.exec();
+    addItem(data, "MenuLoadStudentList", QStringLiteral("급식 명단 불러오기"), [this] {
+        TFrmLoadCustList(m_dm, this).exec();
+        openRoster();
+    });
+    addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), [this] {
+        TFrmBackup(m_dm, this).exec();
         // Meal notices that came while the backup held the connection closed found nothing to read.
         openStatus();
     });
     // The log apply also here, where an operator looks for it, under the pop-up item's rights.
-    connect(addItem(data, "MenuDataAddLogData", QStringLiteral("로그 데이터 적용하기")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuAddLogDataClick);
+    addItem(data, "MenuDataAddLogData", QStringLiteral("로그 데이터 적용하기"), [this] { MenuAddLogDataClick(); });
     QMenu *settings = topMenu("N13", QStringLiteral("환경 설정"));
-    connect(addItem(settings, "N14", QStringLiteral("급식 시간 설정")), &QAction::triggered, this, [this] {
-        TFrmTimeSetup dialog(m_dm, this);
-        dialog.exec();
-    });
-    connect(addItem(settings, "N15", QStringLiteral("관리자 설정")), &QAction::triggered, this, [this] {
-        TFrmUserList dialog(m_dm, this);
-        dialog.exec();
-    });
+    addItem(settings, "N14", QStringLiteral("급식 시간 설정"), [this] { TFrmTimeSetup(m_dm, this).exec(); });
+    addItem(settings, "N15", QStringLiteral("관리자 설정"), [this] { TFrmUserList(m_dm, this).exec(); });
     QMenu *help = topMenu("MenuHelp", QStringLiteral("도움말"));
-    connect(addItem(help, "MenuAbout", QStringLiteral("프로그램 정보")), &QAction::triggered, this, [this] {
-        TFrmAbout dialog(SalerInfo, m_dm.ProgramFolder(), SiteSettings::read(m_dm.ConfFileName()).blog, this);
-        dialog.exec();
+    addItem(help, "MenuAbout", QStringLiteral("프로그램 정보"), [this] {
+        TFrmAbout(SalerInfo, m_dm.ProgramFolder(), SiteSettings::read(m_dm.ConfFileName()).blog, this).exec();
     });
-    connect(addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuUtilDownloadClick);
-    connect(addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuUpdateClick);
-    connect(addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuHorvikHomepageClick);
+    addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드"), [this] { MenuUtilDownloadClick(); });
+    addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), [this] { MenuUpdateClick(); });
+    addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), [this] { MenuHorvikHomepageClick(); });
 
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    connect(addItem(PopupMenu, "MenuDeleteVisit", QStringLiteral("삭제")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuDeleteVisitClick);
-    connect(addItem(PopupMenu, "MenuVisitFix", QStringLiteral("필드 위치 고정")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::SaveGridLayouts);
-    connect(addItem(PopupMenu, "MenuAddLogData", QStringLiteral("로그 데이터 적용하기")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuAddLogDataClick);
-    PopupMenuStatus = new QMenu(this);
-    PopupMenuStatus->setObjectName(QStringLiteral("PopupMenuStatus"));
-    connect(addItem(PopupMenuStatus, "MenuStatusFix", QStringLiteral("필드 위치 고정")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::SaveGridLayouts);
-    PopupMenuCust = new QMenu(this);
-    PopupMenuCust->setObjectName(QStringLiteral("PopupMenuCust"));
-    connect(addItem(PopupMenuCust, "MenuCustFix", QStringLiteral("필드 위치 고정")), &QAction::triggered, this,
-            &TFrmBrivoAdmin::SaveGridLayouts);
+    const auto popupMenu = [this](const char *name) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    const auto saveLayouts = [this] { SaveGridLayouts(); };
+    PopupMenu = popupMenu("PopupMenu");
+    addItem(PopupMenu, "MenuDeleteVisit", QStringLiteral("삭제"), [this] { MenuDeleteVisitClick(); });
+    addItem(PopupMenu, "MenuVisitFix", QStringLiteral("필드 위치 고정"), saveLayouts);
+    addItem(PopupMenu, "MenuAddLogData", QStringLiteral("로그 데이터 적용하기"), [this] { MenuAddLogDataClick(); });
+    PopupMenuStatus = popupMenu("PopupMenuStatus");
+    addItem(PopupMenuStatus, "MenuStatusFix", QStringLiteral("필드 위치 고정"), saveLayouts);
+    PopupMenuCust = popupMenu("PopupMenuCust");
+    addItem(PopupMenuCust, "MenuCustFix", QStringLiteral("필드 위치 고정"), saveLayouts);
 }
 
 QWidget *TFrmBrivoAdmin::buildStatusSide()
@@ -230,13 +226,8 @@ QWidget *TFrmBrivoAdmin::buildStatusSide()
     top->addWidget(sums, 1);
     top->addWidget(btnStatusRefresh);
 
-    DBGridStatus = new DataGrid(side);
-    DBGridStatus->setObjectName(QStringLiteral("DBGridStatus"));
-    DBGridStatus->setColumns(StatusGridColumns(DBGridStatus->fontMetrics()));
+    DBGridStatus = gridWithMenu(side, "DBGridStatus", StatusGridColumns, PopupMenuStatus);
     statusModel = DBGridStatus->recordModel();
-    DBGridStatus->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridStatus, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenuStatus->popup(DBGridStatus->viewport()->mapToGlobal(at)); });
 
     mLog = new QPlainTextEdit(side);
     mLog->setObjectName(QStringLiteral("mLog"));
@@ -296,13 +287,8 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
     top->addLayout(buttons);
     top->addLayout(searches);
 
-    DBGridCust = new DataGrid(side);
-    DBGridCust->setObjectName(QStringLiteral("DBGridCust"));
-    DBGridCust->setColumns(RosterGridColumns(DBGridCust->fontMetrics()));
+    DBGridCust = gridWithMenu(side, "DBGridCust", RosterGridColumns, PopupMenuCust);
     rosterModel = DBGridCust->recordModel();
-    DBGridCust->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridCust, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenuCust->popup(DBGridCust->viewport()->mapToGlobal(at)); });
     connect(DBGridCust->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { selectStudent(current.row()); });
 
@@ -311,13 +297,8 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
     DBMemo1->setReadOnly(true);
     DBMemo1->setMaximumHeight(60);
 
-    DBGridVisit = new DataGrid(side);
-    DBGridVisit->setObjectName(QStringLiteral("DBGridVisit"));
-    DBGridVisit->setColumns(HistoryGridColumns(DBGridVisit->fontMetrics()));
+    DBGridVisit = gridWithMenu(side, "DBGridVisit", HistoryGridColumns, PopupMenu);
     visitModel = DBGridVisit->recordModel();
-    DBGridVisit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridVisit, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu->popup(DBGridVisit->viewport()->mapToGlobal(at)); });
 
     auto *layout = new QVBoxLayout(side);
     layout->addLayout(top);
@@ -628,8 +609,7 @@ bool TFrmBrivoAdmin::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmBrivoAdmin::MenuAddLogDataClick()
 {
-    TFrmLoadVisitData dialog(m_dm, this);
-    dialog.exec();
+    TFrmLoadVisitData(m_dm, this).exec();
 }
 
 void TFrmBrivoAdmin::MenuHorvikHomepageClick()

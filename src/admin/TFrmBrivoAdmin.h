@@ -95,7 +95,7 @@ private:
     QWidget *buildStatusSide();
     QWidget *buildRosterSide();
     void buildStatusBar();
-    QAction *addItem(QMenu *menu, const char *name, const QString &text);
+    QAction *addItem(QMenu *menu, const char *name, const QString &text, const std::function<void()> &onTrigger);
     void FormCreate();
     void ShowLogin();
     void showRoster();
