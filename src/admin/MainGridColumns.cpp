@@ -1,3 +1,4 @@
+// The columns of the main window's three grids.
 #include "MainGridColumns.h"
 
 #include <QFontMetrics>

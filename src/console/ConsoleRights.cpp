@@ -1,3 +1,4 @@
+// The operator's rights over the console's menu items and controls, as a table by object name.
 #include "ConsoleRights.h"
 
 #include "AdminRules.h"

@@ -1,3 +1,4 @@
+// The roster in memory: reading, searching, putting saved students in place, deleting.
 #include "ConsoleRoster.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Opening a student for editing: lock, then the row as stored now.
 #include "StudentEditStart.h"
 
 #include "FbError.h"

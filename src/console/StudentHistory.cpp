@@ -1,3 +1,4 @@
+// The selected student's meal rows and the stored row each day names.
 #include "StudentHistory.h"
 
 namespace {

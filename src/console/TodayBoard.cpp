@@ -1,3 +1,4 @@
+// Today's status rows and head-count labels.
 #include "TodayBoard.h"
 
 #include "AdminRules.h"
