@@ -1,17 +1,20 @@
+// Over 600 lines because the window builds its menus, three grids, head counts and status bar by
+// hand; its rules are in the console library (ConsoleRoster, StudentHistory, TodayBoard, ...).
 #include "TFrmBrivoAdmin.h"
 
+#include "ConsoleRights.h"
 #include "DataGrid.h"
 #include "DiagnosticLog.h"
 #include "FbError.h"
 #include "LogPane.h"
-#include "MealHistory.h"
+#include "MainGridColumns.h"
 #include "MealNoticeListener.h"
 #include "ProgramUpdate.h"
 #include "RequestMerger.h"
 #include "SalerInfo.h"
 #include "SiteSettings.h"
 #include "StatusPanes.h"
-#include "StudentEdit.h"
+#include "StudentEditStart.h"
 #include "TDm.h"
 #include "TFrmCustInfo.h"
 #include "TFrmLogIn.h"
@@ -22,7 +25,7 @@
 #include "TFrmReport.h"
 #include "TFrmTimeSetup.h"
 #include "TFrmUserList.h"
-#include "TodayStatus.h"
+#include "TodayBoard.h"
 #include "VersionText.h"
 #include "WindowGeometry.h"
 
@@ -47,116 +50,9 @@
 
 namespace {
 
-const char *const TagProperty = "Tag";
-const QString EveryWeekday = QStringLiteral("월화수목금토일");
-
-using Kind = GridColumn::Kind;
-
 const QString WindowSection = QStringLiteral("MAIN_WINDOW");
 const QSize PreferredSize(1280, 800);
 const QSize MinimumSize(1024, 700);
-
-// The widest usual value of each kind of column, for the design widths.
-const QString SampleDate = QStringLiteral("0000-00-00");
-const QString SampleTime = QStringLiteral("00:00:00");
-const QString SampleStdNo = QStringLiteral("00000000");
-const QString SampleCardNo = QStringLiteral("0000000000");
-const QString SampleName = QStringLiteral("홍길동이");
-const QString SampleWeekdays = QStringLiteral("월화수목금토일");
-const QString SamplePhone = QStringLiteral("000-0000-0000");
-
-// Columns sized for the grid's font: the title or the sample, whichever is wider, plus the
-// cell's margins (three pixels either side) and its grid line; a tick column also holds its box.
-GridColumn column(const QFontMetrics &metrics, const char *field, const QString &title, const QString &group, Kind kind,
-                  const QString &sample = QString())
-{
-    int width = std::max(metrics.horizontalAdvance(title), metrics.horizontalAdvance(sample));
-    if (kind == Kind::Tick)
-        width = std::max(width, 16);
-    return {QLatin1String(field), title, group, kind, width + 10};
-}
-
-// The day and its three meals' time and tick, in the order today's status and the meal history
-// both show them; `dayTitle` names the date column.
-QList<GridColumn> mealDayColumns(const QFontMetrics &m, const QString &dayTitle)
-{
-    const QString none, time = QStringLiteral("시간"), meal = QStringLiteral("식사");
-    const QString morning = QStringLiteral("아침"), noon = QStringLiteral("점심"), evening = QStringLiteral("저녁");
-    return {column(m, "SDATE", dayTitle, none, Kind::Date, SampleDate),
-            column(m, "SYOIL", QStringLiteral("요일"), none, Kind::Text),
-            column(m, "BREAKFASTTIME", time, morning, Kind::Time, SampleTime),
-            column(m, "BREAKFAST", meal, morning, Kind::Tick),
-            column(m, "LUNCHTIME", time, noon, Kind::Time, SampleTime),
-            column(m, "LUNCH", meal, noon, Kind::Tick),
-            column(m, "DINNERTIME", time, evening, Kind::Time, SampleTime),
-            column(m, "DINNER", meal, evening, Kind::Tick)};
-}
-
-QList<GridColumn> statusColumns(const QFontMetrics &m)
-{
-    const QString none;
-    return mealDayColumns(m, QStringLiteral("배식일"))
-           + QList<GridColumn>{column(m, "STDNO", QStringLiteral("학번"), none, Kind::Text, SampleStdNo),
-                               column(m, "CARDNO", QStringLiteral("카드번호"), none, Kind::Text, SampleCardNo),
-                               column(m, "CUSTNAME", QStringLiteral("이름"), none, Kind::Text, SampleName),
-                               column(m, "GRADE", QStringLiteral("학년"), none, Kind::Text),
-                               column(m, "CLASSROOM", QStringLiteral("학급"), none, Kind::Text, QStringLiteral("10반")),
-                               column(m, "CLASSNO", QStringLiteral("번호"), none, Kind::Integer)};
-}
-
-QList<GridColumn> rosterColumns(const QFontMetrics &m)
-{
-    const QString none, morning = QStringLiteral("아침"), noon = QStringLiteral("점심"), evening = QStringLiteral("저녁");
-    const QString signUp = QStringLiteral("신청"), days = QStringLiteral("요일");
-    return {column(m, "STDNO", QStringLiteral("학번"), none, Kind::Text, SampleStdNo),
-            column(m, "CARDNO", QStringLiteral("카드번호"), none, Kind::Text, SampleCardNo),
-            column(m, "CUSTNAME", QStringLiteral("이름"), none, Kind::Text, SampleName),
-            column(m, "GRADE", QStringLiteral("학년"), none, Kind::Text),
-            column(m, "CLASSROOM", QStringLiteral("학급"), none, Kind::Text, QStringLiteral("10반")),
-            column(m, "CLASSNO", QStringLiteral("번호"), none, Kind::Integer),
-            column(m, "MONYN", signUp, morning, Kind::Tick),
-            column(m, "MONYOIL", days, morning, Kind::Text, SampleWeekdays),
-            column(m, "LUNYN", signUp, noon, Kind::Tick),
-            column(m, "LUNYOIL", days, noon, Kind::Text, SampleWeekdays),
-            column(m, "DINYN", signUp, evening, Kind::Tick),
-            column(m, "DINYOIL", days, evening, Kind::Text, SampleWeekdays),
-            column(m, "TEL", QStringLiteral("전화번호"), none, Kind::Text, SamplePhone),
-            column(m, "HP", QStringLiteral("이동전화"), none, Kind::Text, SamplePhone),
-            column(m, "FM", QStringLiteral("성별"), none, Kind::Text),
-            column(m, "MAJOR", QStringLiteral("전공"), none, Kind::Text, SampleName)};
-}
-
-QList<GridColumn> visitColumns(const QFontMetrics &m)
-{
-    return mealDayColumns(m, QStringLiteral("급식일"));
-}
-
-QVariant nullable(const QTime &time)
-{
-    return time.isValid() ? QVariant(time) : QVariant();
-}
-
-QVariantList rosterRow(const Student &s)
-{
-    return {s.STDNO, s.CARDNO, s.CUSTNAME, s.GRADE, s.CLASSROOM, s.CLASSNO, s.MONYN, s.MONYOIL, s.LUNYN,
-            s.LUNYOIL, s.DINYN, s.DINYOIL, s.TEL, s.HP, s.FM, s.MAJOR};
-}
-
-QVariantList visitRow(const MealRecord &r)
-{
-    return {r.SDATE, r.SYOIL, nullable(r.BREAKFASTTIME), r.BREAKFAST, nullable(r.LUNCHTIME), r.LUNCH,
-            nullable(r.DINNERTIME), r.DINNER};
-}
-
-QVariantList statusRow(const QVariantList &row)
-{
-    using namespace TodayStatus;
-    QVariantList shown;
-    for (int column : {SDATE, SYOIL, BREAKFASTTIME, BREAKFAST, LUNCHTIME, LUNCH, DINNERTIME, DINNER, STDNO, CARDNO,
-                       CUSTNAME, GRADE, CLASSROOM, CLASSNO})
-        shown << row.value(column);
-    return shown;
-}
 
 QLabel *countLabel(QWidget *parent, const char *name, const QString &text)
 {
@@ -167,6 +63,18 @@ QLabel *countLabel(QWidget *parent, const char *name, const QString &text)
     font.setPixelSize(15);
     label->setFont(font);
     return label;
+}
+
+// A grid with its columns, sized for its font, and its pop-up menu.
+DataGrid *gridWithMenu(QWidget *side, const char *name, QList<GridColumn> (*columns)(const QFontMetrics &), QMenu *menu)
+{
+    auto *grid = new DataGrid(side);
+    grid->setObjectName(QLatin1String(name));
+    grid->setColumns(columns(grid->fontMetrics()));
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, grid,
+                     [grid, menu](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+    return grid;
 }
 
 } // namespace
@@ -228,11 +136,12 @@ TFrmBrivoAdmin::~TFrmBrivoAdmin() = default;
 
 // ---- layout ----
 
-QAction *TFrmBrivoAdmin::addItem(QMenu *menu, const char *name, const QString &text, int tag)
+QAction *TFrmBrivoAdmin::addItem(QMenu *menu, const char *name, const QString &text,
+                                 const std::function<void()> &onTrigger)
 {
     QAction *item = menu->addAction(text);
     item->setObjectName(QLatin1String(name));
-    item->setProperty(TagProperty, tag);
+    connect(item, &QAction::triggered, this, onTrigger);
     return item;
 }
 
@@ -242,70 +151,49 @@ void TFrmBrivoAdmin::buildMenus()
         QMenu *menu = menuBar()->addMenu(title);
         menu->setObjectName(QLatin1String(name));
         menu->menuAction()->setObjectName(QLatin1String(name));
-        menu->menuAction()->setProperty(TagProperty, 0);
         return menu;
     };
     QMenu *program = topMenu("MenuProgram", QStringLiteral("프로그램"));
-    connect(addItem(program, "MenuReport", QStringLiteral("보고서"), 1), &QAction::triggered, this, [this] {
-        TFrmReport dialog(m_dm, this);
-        dialog.exec();
-    });
-    connect(addItem(program, "MenuLogOff", QStringLiteral("로그오프"), 3), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuLogOffClick);
-    connect(addItem(program, "MenuQuit", QStringLiteral("종료"), 0), &QAction::triggered, this, &QWidget::close);
+    addItem(program, "MenuReport", QStringLiteral("보고서"), [this] { TFrmReport(m_dm, this).exec(); });
+    addItem(program, "MenuLogOff", QStringLiteral("로그오프"), [this] { MenuLogOffClick(); });
+    addItem(program, "MenuQuit", QStringLiteral("종료"), [this] { close(); });
     QMenu *data = topMenu("MenuData", QStringLiteral("자료 관리"));
-    connect(addItem(data, "MenuLoadStudentList", QStringLiteral("급식 명단 불러오기"), 1), &QAction::triggered, this,
-            [this] {
-                TFrmLoadCustList dialog(m_dm, this);
-                dialog.exec();
-                openRoster();
-            });
-    connect(addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), 3), &QAction::triggered, this, [this] {
-        TFrmBackup dialog(m_dm, this);
-        dialog.exec();
+    addItem(data, "MenuLoadStudentList", QStringLiteral("급식 명단 불러오기"), [this] {
+        TFrmLoadCustList(m_dm, this).exec();
+        openRoster();
+    });
+    addItem(data, "MenuDataBackup", QStringLiteral("자료 백업"), [this] {
+        TFrmBackup(m_dm, this).exec();
         // Meal notices that came while the backup held the connection closed found nothing to read.
         openStatus();
     });
     // The log apply also here, where an operator looks for it, under the pop-up item's rights.
-    connect(addItem(data, "MenuDataAddLogData", QStringLiteral("로그 데이터 적용하기"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuAddLogDataClick);
+    addItem(data, "MenuDataAddLogData", QStringLiteral("로그 데이터 적용하기"), [this] { MenuAddLogDataClick(); });
     QMenu *settings = topMenu("N13", QStringLiteral("환경 설정"));
-    connect(addItem(settings, "N14", QStringLiteral("급식 시간 설정"), 1), &QAction::triggered, this, [this] {
-        TFrmTimeSetup dialog(m_dm, this);
-        dialog.exec();
-    });
-    connect(addItem(settings, "N15", QStringLiteral("관리자 설정"), 2), &QAction::triggered, this, [this] {
-        TFrmUserList dialog(m_dm, this);
-        dialog.exec();
-    });
+    addItem(settings, "N14", QStringLiteral("급식 시간 설정"), [this] { TFrmTimeSetup(m_dm, this).exec(); });
+    addItem(settings, "N15", QStringLiteral("관리자 설정"), [this] { TFrmUserList(m_dm, this).exec(); });
     QMenu *help = topMenu("MenuHelp", QStringLiteral("도움말"));
-    connect(addItem(help, "MenuAbout", QStringLiteral("프로그램 정보"), 0), &QAction::triggered, this, [this] {
-        TFrmAbout dialog(SalerInfo, m_dm.ProgramFolder(), SiteSettings::read(m_dm.ConfFileName()).blog, this);
-        dialog.exec();
+    addItem(help, "MenuAbout", QStringLiteral("프로그램 정보"), [this] {
+        TFrmAbout(SalerInfo, m_dm.ProgramFolder(), SiteSettings::read(m_dm.ConfFileName()).blog, this).exec();
     });
-    connect(addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuUtilDownloadClick);
-    connect(addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuUpdateClick);
-    connect(addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuHorvikHomepageClick);
+    addItem(help, "MenuUtilDownload", QStringLiteral("유틸리티 다운로드"), [this] { MenuUtilDownloadClick(); });
+    addItem(help, "MenuUpdate", QStringLiteral("프로그램 업데이트"), [this] { MenuUpdateClick(); });
+    addItem(help, "MenuHorvikHomepage", QStringLiteral("Horvik 홈페이지"), [this] { MenuHorvikHomepageClick(); });
 
-    PopupMenu = new QMenu(this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    connect(addItem(PopupMenu, "MenuDeleteVisit", QStringLiteral("삭제"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuDeleteVisitClick);
-    connect(addItem(PopupMenu, "MenuVisitFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::SaveGridLayouts);
-    connect(addItem(PopupMenu, "MenuAddLogData", QStringLiteral("로그 데이터 적용하기"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::MenuAddLogDataClick);
-    PopupMenuStatus = new QMenu(this);
-    PopupMenuStatus->setObjectName(QStringLiteral("PopupMenuStatus"));
-    connect(addItem(PopupMenuStatus, "MenuStatusFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::SaveGridLayouts);
-    PopupMenuCust = new QMenu(this);
-    PopupMenuCust->setObjectName(QStringLiteral("PopupMenuCust"));
-    connect(addItem(PopupMenuCust, "MenuCustFix", QStringLiteral("필드 위치 고정"), 0), &QAction::triggered, this,
-            &TFrmBrivoAdmin::SaveGridLayouts);
+    const auto popupMenu = [this](const char *name) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    const auto saveLayouts = [this] { SaveGridLayouts(); };
+    PopupMenu = popupMenu("PopupMenu");
+    addItem(PopupMenu, "MenuDeleteVisit", QStringLiteral("삭제"), [this] { MenuDeleteVisitClick(); });
+    addItem(PopupMenu, "MenuVisitFix", QStringLiteral("필드 위치 고정"), saveLayouts);
+    addItem(PopupMenu, "MenuAddLogData", QStringLiteral("로그 데이터 적용하기"), [this] { MenuAddLogDataClick(); });
+    PopupMenuStatus = popupMenu("PopupMenuStatus");
+    addItem(PopupMenuStatus, "MenuStatusFix", QStringLiteral("필드 위치 고정"), saveLayouts);
+    PopupMenuCust = popupMenu("PopupMenuCust");
+    addItem(PopupMenuCust, "MenuCustFix", QStringLiteral("필드 위치 고정"), saveLayouts);
 }
 
 QWidget *TFrmBrivoAdmin::buildStatusSide()
@@ -317,10 +205,11 @@ QWidget *TFrmBrivoAdmin::buildStatusSide()
     sums->setObjectName(QStringLiteral("pndspSum"));
     sums->setFrameShape(QFrame::Panel);
     sums->setFrameShadow(QFrame::Sunken);
-    dspMon = countLabel(sums, "dspMon", HeadCountLabel(QStringLiteral("아침"), 0));
-    dspLun = countLabel(sums, "dspLun", HeadCountLabel(QStringLiteral("점심"), 0));
-    dspDin = countLabel(sums, "dspDin", HeadCountLabel(QStringLiteral("저녁"), 0));
-    dspSum = countLabel(sums, "dspSum", HeadCountLabel(QStringLiteral("합계"), 0));
+    const TodayBoard none = TodayBoard::empty();
+    dspMon = countLabel(sums, "dspMon", none.breakfast);
+    dspLun = countLabel(sums, "dspLun", none.lunch);
+    dspDin = countLabel(sums, "dspDin", none.dinner);
+    dspSum = countLabel(sums, "dspSum", none.total);
     auto *grid = new QGridLayout(sums);
     grid->addWidget(dspMon, 0, 0);
     grid->addWidget(dspLun, 0, 1);
@@ -337,13 +226,8 @@ QWidget *TFrmBrivoAdmin::buildStatusSide()
     top->addWidget(sums, 1);
     top->addWidget(btnStatusRefresh);
 
-    DBGridStatus = new DataGrid(side);
-    DBGridStatus->setObjectName(QStringLiteral("DBGridStatus"));
-    DBGridStatus->setColumns(statusColumns(DBGridStatus->fontMetrics()));
+    DBGridStatus = gridWithMenu(side, "DBGridStatus", StatusGridColumns, PopupMenuStatus);
     statusModel = DBGridStatus->recordModel();
-    DBGridStatus->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridStatus, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenuStatus->popup(DBGridStatus->viewport()->mapToGlobal(at)); });
 
     mLog = new QPlainTextEdit(side);
     mLog->setObjectName(QStringLiteral("mLog"));
@@ -403,13 +287,8 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
     top->addLayout(buttons);
     top->addLayout(searches);
 
-    DBGridCust = new DataGrid(side);
-    DBGridCust->setObjectName(QStringLiteral("DBGridCust"));
-    DBGridCust->setColumns(rosterColumns(DBGridCust->fontMetrics()));
+    DBGridCust = gridWithMenu(side, "DBGridCust", RosterGridColumns, PopupMenuCust);
     rosterModel = DBGridCust->recordModel();
-    DBGridCust->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridCust, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenuCust->popup(DBGridCust->viewport()->mapToGlobal(at)); });
     connect(DBGridCust->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { selectStudent(current.row()); });
 
@@ -418,13 +297,8 @@ QWidget *TFrmBrivoAdmin::buildRosterSide()
     DBMemo1->setReadOnly(true);
     DBMemo1->setMaximumHeight(60);
 
-    DBGridVisit = new DataGrid(side);
-    DBGridVisit->setObjectName(QStringLiteral("DBGridVisit"));
-    DBGridVisit->setColumns(visitColumns(DBGridVisit->fontMetrics()));
+    DBGridVisit = gridWithMenu(side, "DBGridVisit", HistoryGridColumns, PopupMenu);
     visitModel = DBGridVisit->recordModel();
-    DBGridVisit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridVisit, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { PopupMenu->popup(DBGridVisit->viewport()->mapToGlobal(at)); });
 
     auto *layout = new QVBoxLayout(side);
     layout->addLayout(top);
@@ -507,19 +381,13 @@ QAction *TFrmBrivoAdmin::action(const QString &objectName) const
 
 void TFrmBrivoAdmin::ApplyGradeRights(bool usable)
 {
-    const int grade = m_dm.LogInInfo().FLevel;
-    for (QAction *item : findChildren<QAction *>()) {
-        const QVariant tag = item->property(TagProperty);
-        if (tag.isValid())
-            item->setEnabled(MenuItemEnabled(tag.toInt(), usable, grade));
+    const ConsoleRights rights(usable, m_dm.LogInInfo().FLevel);
+    for (const QString &name : ConsoleRights::names()) {
+        if (QAction *item = action(name))
+            item->setEnabled(rights.allows(name));
+        else if (auto *control = findChild<QWidget *>(name))
+            control->setEnabled(rights.allows(name));
     }
-    for (QWidget *control : std::initializer_list<QWidget *>{btnStatusRefresh, btnOpen, btnAdd, btnEdit, edtSTDNo,
-                                                             edtCardNo, edtName})
-        control->setEnabled(usable);
-    const bool gradeOne = GradeOneOnlyEnabled(usable, grade);
-    btnDelete->setEnabled(gradeOne);
-    for (const char *name : {"MenuDeleteVisit", "MenuAddLogData", "MenuDataAddLogData", "MenuDataBackup"})
-        action(QLatin1String(name))->setEnabled(gradeOne);
 }
 
 // ---- data ----
@@ -537,17 +405,12 @@ void TFrmBrivoAdmin::openStatus()
     if (!m_dm.isConnected())
         return;
     try {
-        const QList<QVariantList> rows = TodayStatus::load(m_dm.Database());
-        QList<QVariantList> shown;
-        shown.reserve(rows.size());
-        for (const QVariantList &row : rows)
-            shown << statusRow(row);
-        statusModel->setRows(shown);
-        const TodayStatus::Sums sums = TodayStatus::sums(rows);
-        dspMon->setText(HeadCountLabel(QStringLiteral("아침"), sums.breakfast));
-        dspLun->setText(HeadCountLabel(QStringLiteral("점심"), sums.lunch));
-        dspDin->setText(HeadCountLabel(QStringLiteral("저녁"), sums.dinner));
-        dspSum->setText(HeadCountLabel(QStringLiteral("합계"), sums.breakfast + sums.lunch + sums.dinner));
+        const TodayBoard board = TodayBoard::read(m_dm.Database());
+        statusModel->setRows(board.rows);
+        dspMon->setText(board.breakfast);
+        dspLun->setText(board.lunch);
+        dspDin->setText(board.dinner);
+        dspSum->setText(board.total);
     } catch (const FbError &error) {
         reportError(error);
     }
@@ -558,54 +421,36 @@ void TFrmBrivoAdmin::openRoster()
     if (!m_dm.isConnected())
         return;
     try {
-        m_roster = Roster::load(m_dm.Database());
+        m_roster.read(m_dm.Database());
     } catch (const FbError &error) {
         reportError(error);
         return;
     }
-    m_shown = m_roster;
     showRoster();
 }
 
 void TFrmBrivoAdmin::showRoster()
 {
-    QList<QVariantList> rows;
-    rows.reserve(m_shown.size());
-    for (const Student &student : std::as_const(m_shown))
-        rows << rosterRow(student);
-    rosterModel->setRows(rows);
+    rosterModel->setRows(m_roster.shownRows());
     // New rows leave no current row, so selecting the first one reports the change (and loads
     // its history) once; an empty roster empties the memo and the history here.
-    if (m_shown.isEmpty())
+    if (m_roster.shown().isEmpty())
         selectStudent(-1);
     else
         DBGridCust->selectRow(0);
 }
 
-// In memory, on the roster as read; only the last search counts.
 void TFrmBrivoAdmin::search(RosterSearch kind, const QString &text)
 {
-    if (text.isEmpty()) {
-        m_shown = m_roster;
-    } else {
-        m_shown.clear();
-        for (const Student &student : std::as_const(m_roster))
-            if (MatchesRosterSearch(kind, text, student.STDNO, student.CARDNO, student.CUSTNAME))
-                m_shown << student;
-    }
+    m_roster.search(kind, text);
     showRoster();
 }
 
-// The grid may be sorted by any column, so a row is found by its student number, which is unique.
 const Student *TFrmBrivoAdmin::studentAt(int row) const
 {
     if (row < 0 || row >= rosterModel->rowCount())
         return nullptr;
-    const QString stdNo = rosterModel->value(row, QStringLiteral("STDNO")).toString();
-    for (const Student &student : m_shown)
-        if (student.STDNO == stdNo)
-            return &student;
-    return nullptr;
+    return m_roster.shownByStdNo(rosterModel->value(row, QStringLiteral("STDNO")).toString());
 }
 
 void TFrmBrivoAdmin::selectStudent(int row)
@@ -618,30 +463,22 @@ void TFrmBrivoAdmin::selectStudent(int row)
 void TFrmBrivoAdmin::loadHistory()
 {
     const Student *student = studentAt(DBGridCust->currentIndex().row());
-    QList<QVariantList> rows;
-    m_historyIds.clear();
+    m_history.clear();
     if (student && m_dm.isConnected()) {
         try {
-            for (const MealRecord &record : MealHistory::load(m_dm.Database(), student->CUSTOMERIDNO)) {
-                rows << visitRow(record);
-                m_historyIds.insert(record.SDATE, record.SALESIDNO);
-            }
+            m_history.read(m_dm.Database(), student->CUSTOMERIDNO);
         } catch (const FbError &error) {
             reportError(error);
         }
     }
-    visitModel->setRows(rows);
+    visitModel->setRows(m_history.rows());
 }
 
 void TFrmBrivoAdmin::btnAddClick()
 {
     const Student *current = studentAt(DBGridCust->currentIndex().row());
     TFrmCustInfo editor(m_dm, current ? *current : Student(), this);
-    Student blank;
-    blank.MONYN = blank.LUNYN = blank.DINYN = QVariant(); // no subscription until ticked
-    blank.MONYOIL = blank.LUNYOIL = blank.DINYOIL = EveryWeekday;
-    blank.DORMANCY = 0;
-    editor.appendStudent(blank);
+    editor.appendStudent(ConsoleRoster::blankStudent());
     if (editor.exec() == QDialog::Accepted && editor.isSaved())
         showSavedStudent(editor.student());
 }
@@ -652,49 +489,34 @@ void TFrmBrivoAdmin::btnEditClick()
     if (!current || !m_dm.isConnected())
         return;
     const QString caption = QStringLiteral("학생 정보 수정");
-    std::unique_ptr<StudentEditLock> lock;
-    Student student = *current;
+    StudentEditStart start;
     try {
-        lock = std::make_unique<StudentEditLock>(m_dm.Database(), current->CUSTOMERIDNO);
-        // The row as stored now, so that nothing another console saved before is overwritten.
-        if (lock->found())
-            if (const std::optional<Student> stored = Roster::refresh(m_dm.Database(), current->CUSTOMERIDNO))
-                student = *stored;
+        start = StudentEditStart::open(m_dm.Database(), *current);
     } catch (const FbError &error) {
-        if (error.isUpdateConflict())
-            showMessage(QMessageBox::Warning, caption, QStringLiteral("다른 관리자가 수정 중인 학생입니다."));
-        else
-            reportError(error);
+        reportError(error);
         return;
     }
-    if (!lock->found()) {
+    switch (start.outcome) {
+    case StudentEditStart::Outcome::HeldElsewhere:
+        showMessage(QMessageBox::Warning, caption, QStringLiteral("다른 관리자가 수정 중인 학생입니다."));
+        return;
+    case StudentEditStart::Outcome::Deleted:
         showMessage(QMessageBox::Warning, caption,
                     QStringLiteral("선택한 학생이 삭제되었습니다. 전체 열기로 명단을 다시 읽으세요."));
         return;
+    case StudentEditStart::Outcome::Opened:
+        break;
     }
-    TFrmCustInfo editor(m_dm, student, this);
-    editor.editStudent(std::move(lock));
+    TFrmCustInfo editor(m_dm, start.student, this);
+    editor.editStudent(std::move(start.lock));
     if (editor.exec() == QDialog::Accepted && editor.isSaved())
         showSavedStudent(editor.student());
 }
 
-// The saved row replaces its old one (or is added) without reading the roster again; a student
-// saved as dormant leaves the active roster.
+// Shown without reading the roster again, and selected.
 void TFrmBrivoAdmin::showSavedStudent(const Student &student)
 {
-    const bool dormant = !student.DORMANCY.isNull() && student.DORMANCY.toInt() != 0;
-    for (QList<Student> *list : {&m_roster, &m_shown}) {
-        const auto at = std::find_if(list->begin(), list->end(),
-                                     [&student](const Student &s) { return s.CUSTOMERIDNO == student.CUSTOMERIDNO; });
-        if (dormant) {
-            if (at != list->end())
-                list->erase(at);
-        } else if (at != list->end()) {
-            *at = student;
-        } else {
-            list->append(student);
-        }
-    }
+    m_roster.putSaved(student);
     showRoster();
     for (int row = 0; row < rosterModel->rowCount(); ++row) {
         if (rosterModel->value(row, QStringLiteral("STDNO")).toString() == student.STDNO) {
@@ -711,30 +533,25 @@ void TFrmBrivoAdmin::btnDeleteClick()
     const Student *student = studentAt(DBGridCust->currentIndex().row());
     if (!student)
         return;
-    const int id = student->CUSTOMERIDNO;
     try {
-        Roster::removeWithMeals(m_dm.Database(), id);
+        m_roster.removeWithMeals(m_dm.Database(), student->CUSTOMERIDNO);
     } catch (const FbError &error) {
         if (m_dm.pFibErrorHandlerFIBErrorEvent(error))
             showMessage(QMessageBox::Warning, QStringLiteral("배식정보 삭제 오류"), error.message());
         return;
     }
-    const auto sameId = [id](const Student &student) { return student.CUSTOMERIDNO == id; };
-    m_roster.removeIf(sameId);
-    m_shown.removeIf(sameId);
     showRoster();
 }
 
 void TFrmBrivoAdmin::MenuDeleteVisitClick()
 {
-    // One meal row per student and day: the row's date names it, however the grid is sorted.
     const int row = DBGridVisit->currentIndex().row();
-    if (m_historyIds.isEmpty() || row < 0 || row >= visitModel->rowCount())
+    if (m_history.isEmpty() || row < 0 || row >= visitModel->rowCount())
         return;
     if (!ask(QStringLiteral("급식 기록 삭제"), QStringLiteral("선택한 급식 내역을 삭제 할까요?")))
         return;
     try {
-        MealHistory::remove(m_dm.Database(), m_historyIds.value(visitModel->value(row, QStringLiteral("SDATE")).toDate()));
+        m_history.removeDay(m_dm.Database(), visitModel->value(row, QStringLiteral("SDATE")).toDate());
     } catch (const FbError &error) {
         reportError(error);
         return;
@@ -792,8 +609,7 @@ bool TFrmBrivoAdmin::eventFilter(QObject *watched, QEvent *event)
 
 void TFrmBrivoAdmin::MenuAddLogDataClick()
 {
-    TFrmLoadVisitData dialog(m_dm, this);
-    dialog.exec();
+    TFrmLoadVisitData(m_dm, this).exec();
 }
 
 void TFrmBrivoAdmin::MenuHorvikHomepageClick()

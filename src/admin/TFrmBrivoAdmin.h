@@ -1,10 +1,11 @@
 #pragma once
 
 #include "AdminRules.h"
+#include "ConsoleRoster.h"
 #include "Roster.h"
+#include "StudentHistory.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
 
@@ -66,7 +67,7 @@ public:
     void TimerTimer();
     void selectStudent(int row);
 
-    const QList<Student> &shownStudents() const { return m_shown; }
+    const QList<Student> &shownStudents() const { return m_roster.shown(); }
     MealNoticeListener *noticeListener() const { return m_listener; }
     RequestMerger *statusRefresh() const { return m_statusRefresh; }
     QAction *action(const QString &objectName) const;
@@ -94,7 +95,7 @@ private:
     QWidget *buildStatusSide();
     QWidget *buildRosterSide();
     void buildStatusBar();
-    QAction *addItem(QMenu *menu, const char *name, const QString &text, int tag);
+    QAction *addItem(QMenu *menu, const char *name, const QString &text, const std::function<void()> &onTrigger);
     void FormCreate();
     void ShowLogin();
     void showRoster();
@@ -111,8 +112,7 @@ private:
     MealNoticeListener *m_listener = nullptr;
     RequestMerger *m_statusRefresh = nullptr;
     QTimer *m_timer = nullptr;
-    QList<Student> m_roster;       // the whole active roster, as read
-    QList<Student> m_shown;        // the rows the roster grid shows (the filter applied)
-    QHash<QDate, int> m_historyIds; // SALESIDNO of the history grid's rows, by their date
+    ConsoleRoster m_roster;   // the roster as read and the rows the grid shows
+    StudentHistory m_history; // the selected student's meals, as the history grid shows them
     bool m_layoutsRestored = false;
 };
