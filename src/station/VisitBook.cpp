@@ -11,11 +11,14 @@ VisitBook::VisitBook(Loader load, QObject *parent)
 
 void VisitBook::startPeriod(int period)
 {
+    // The list holds one meal's visits: leaving a meal empties it, whether rest follows or, with
+    // meal times that touch, the next meal at once.
+    const bool leavingAMeal = m_period != mpRest && period != m_period;
     m_period = period;
-    if (period == mpRest) {
+    if (leavingAMeal)
         emit cleared();
+    if (period == mpRest)
         return;
-    }
     // A failed read leaves the list as it is; the next period change reads again.
     m_load(period, [this, period](const Rows &rows) {
         if (period != m_period)

@@ -11,7 +11,7 @@
 
 // The bookkeeping of the running meal's visit list: when a meal begins, its earlier visits are
 // read (an answer for a period that has ended meanwhile is dropped); a served card is added at
-// once with the fields shown for it; at rest the list empties. Names are masked here.
+// once with the fields shown for it; when a meal ends the list empties. Names are masked here.
 class VisitBook : public QObject
 {
     Q_OBJECT

@@ -118,6 +118,21 @@ private slots:
         QCOMPARE(cleared.size(), 1);
     }
 
+    // Meal times that touch: the next meal begins without a rest in between, and its list starts
+    // empty, not holding the previous meal's visits.
+    void visitBookEmptiesBetweenMealsThatTouch()
+    {
+        VisitBook book(loader());
+        QSignalSpy cleared(&book, &VisitBook::cleared);
+        book.startPeriod(mpLunch);
+        m_reads[0].second({row("13:59:00", "1001", "김철수")});
+        QCOMPARE(cleared.size(), 0);
+        book.startPeriod(mpDinner);
+        QCOMPARE(cleared.size(), 1);
+        QCOMPARE(m_reads.size(), 2);
+        QCOMPARE(m_reads[1].first, int(mpDinner));
+    }
+
     // An answer that comes after its meal has ended (or another has begun) is dropped; a failed
     // read never answers and leaves the list as it is.
     void visitBookDropsALateAnswer()
