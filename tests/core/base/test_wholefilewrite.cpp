@@ -81,7 +81,9 @@ bool TestWholeFileWrite::makeTarget(const QTemporaryDir &dir, const QString &kin
     if (kind == QLatin1String("folder"))
         return QDir().mkdir(target);
     if (kind == QLatin1String("device"))
-        return ::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 7)) == 0; // like /dev/full, here only
+        // Number 0:0 belongs to no driver: the node is a character device that leads nowhere (opening
+        // it fails), so nothing of the system is named even if the writer went wrong.
+        return ::mknod(path.constData(), S_IFCHR | 0600, makedev(0, 0)) == 0;
     if (kind == QLatin1String("socket")) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
