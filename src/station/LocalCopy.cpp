@@ -41,6 +41,24 @@ QString windowsText(const MealWindows &w)
 // A meal of the copy: the student and the day (yyyy-MM-dd).
 using MealKey = QPair<int, QString>;
 
+// The values a meal row holds after its key: the count and time of each period, as bound.
+QVariantList servingValues(const CopyMeal &meal)
+{
+    QVariantList values;
+    for (int period = mpBreakfast; period <= mpDinner; ++period)
+        values << meal.count[period] << timeValue(meal.time[period]);
+    return values;
+}
+
+// Those values as one text, so that a stored row and a row read from the server compare alike.
+QString servingsText(const QVariantList &values)
+{
+    QStringList texts;
+    for (const QVariant &value : values)
+        texts << (value.isNull() ? QStringLiteral("-") : value.toString());
+    return texts.join(QLatin1Char('|'));
+}
+
 bool validPeriod(int period)
 {
     return period >= mpBreakfast && period <= mpDinner;
@@ -116,31 +134,26 @@ bool LocalCopy::replace(const CopySnapshot &snapshot, const QDateTime &refreshed
             "SELECT customerId, mealDate, breakfast, breakfastTime, lunch, lunchTime, dinner, dinnerTime FROM meals")))
         return failed(query);
     while (query.next()) {
-        QStringList fields;
+        QVariantList values;
         for (int column = 2; column < 8; ++column)
-            fields << (query.isNull(column) ? QStringLiteral("-") : query.value(column).toString());
-        stored.insert({query.value(0).toInt(), query.value(1).toString()}, fields.join(QLatin1Char('|')));
+            values << query.value(column);
+        stored.insert({query.value(0).toInt(), query.value(1).toString()}, servingsText(values));
     }
     query.prepare(QStringLiteral(
         "INSERT OR REPLACE INTO meals (customerId, mealDate, breakfast, breakfastTime, lunch, lunchTime, dinner,"
         " dinnerTime) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const CopyMeal &m : snapshot.meals) {
-        QStringList fields;
-        for (int period = mpBreakfast; period <= mpDinner; ++period)
-            fields << QString::number(m.count[period])
-                   << (m.time[period].isValid() ? m.time[period].toString(TimeFormat) : QStringLiteral("-"));
+        const QVariantList values = servingValues(m);
         const auto held = stored.find({m.customerId, dateText(m.date)});
-        const bool same = held != stored.end() && *held == fields.join(QLatin1Char('|'));
+        const bool same = held != stored.end() && *held == servingsText(values);
         if (held != stored.end())
             stored.erase(held);
         if (same)
             continue;
         query.addBindValue(m.customerId);
         query.addBindValue(dateText(m.date));
-        for (int period = mpBreakfast; period <= mpDinner; ++period) {
-            query.addBindValue(m.count[period]);
-            query.addBindValue(timeValue(m.time[period]));
-        }
+        for (const QVariant &value : values)
+            query.addBindValue(value);
         if (!query.exec())
             return failed(query);
     }
