@@ -465,7 +465,7 @@ private slots:
         QCOMPARE(server.requests(), QStringList());
         QCOMPARE(fileContents(dir.filePath(UpdateNames::Checker)), InstalledStation);
         QCOMPARE(folderEntries(dir.path()), (QStringList{"BrivoChecker", "zelvobrivo.conf"}));
-        ::chown(QFile::encodeName(dir.path()).constData(), ::geteuid(), ::getegid());
+        QCOMPARE(::chown(QFile::encodeName(dir.path()).constData(), ::geteuid(), ::getegid()), 0);
     }
 
     // A folder this user may not write is the package manager's: nothing fetched or replaced.

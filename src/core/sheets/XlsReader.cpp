@@ -12,7 +12,6 @@
 #include <QtEndian>
 
 #include <cstring>
-#include <optional>
 
 using namespace Biff8;
 
@@ -94,7 +93,7 @@ private:
     bool readString(bool shortLength, QString *text);
     bool readSheet(qint64 offset);
     bool readCellAt(CellAt *cell);
-    bool readFormula(const CellAt &cell, std::optional<CellAt> *pendingString);
+    bool readFormula(const CellAt &cell, bool *textFollows);
     bool readMergedCells();
     bool putNumber(const CellAt &cell, double value);
     bool putText(const CellAt &cell, const QString &text);
@@ -285,8 +284,9 @@ bool WorkbookReading::putText(const CellAt &cell, const QString &text)
 // FORMULA: the cell, the value last calculated (a number, or a marker 0xFFFF in its top bytes with
 // the kind in its first byte: a text in the STRING record that follows, a boolean, an error, an
 // empty text), then the formula itself, which is not needed.
-bool WorkbookReading::readFormula(const CellAt &cell, std::optional<CellAt> *pendingString)
+bool WorkbookReading::readFormula(const CellAt &cell, bool *textFollows)
 {
+    *textFollows = false;
     char value[8];
     if (!m_records.bytes(value, sizeof value))
         return damaged();
@@ -297,7 +297,7 @@ bool WorkbookReading::readFormula(const CellAt &cell, std::optional<CellAt> *pen
         return putNumber(cell, number);
     }
     switch (quint8(value[0])) {
-    case 0: *pendingString = cell; return true;
+    case 0: *textFollows = true; return true;
     case 1: return putText(cell, value[2] ? QStringLiteral("1") : QStringLiteral("0"));
     case 2: return putText(cell, errorText(quint8(value[2])));
     default: return true; // an empty text
@@ -331,7 +331,8 @@ bool WorkbookReading::readSheet(qint64 offset)
         || !m_records.u16(&substream) || version != Version || substream != WorksheetSubstream)
         return damaged();
 
-    std::optional<CellAt> pendingString; // a formula whose text follows in a STRING record
+    CellAt pendingCell;         // a formula whose text follows in a STRING record
+    bool textPending = false;
     int nested = 0;                      // inside an embedded chart's own BOF ... EOF
     while (m_records.next()) {
         const quint16 type = m_records.type();
@@ -420,15 +421,15 @@ bool WorkbookReading::readSheet(qint64 offset)
             break;
         }
         case RecFormula:
-            ok = readCellAt(&cell) && readFormula(cell, &pendingString);
-            if (ok && pendingString && (pendingString->row != cell.row || pendingString->column != cell.column))
-                pendingString.reset();
+            ok = readCellAt(&cell) && readFormula(cell, &textPending);
+            if (textPending)
+                pendingCell = cell;
             continue; // keeps a pending text for the STRING record
         case RecString:
-            if (pendingString) {
+            if (textPending) {
                 QString text;
-                ok = readString(false, &text) && putText(*pendingString, text);
-                pendingString.reset();
+                ok = readString(false, &text) && putText(pendingCell, text);
+                textPending = false;
             }
             continue;
         case RecBlank:
@@ -442,7 +443,7 @@ bool WorkbookReading::readSheet(qint64 offset)
         }
         if (!ok)
             return false;
-        pendingString.reset();
+        textPending = false;
     }
     return damaged(); // the sheet never ended
 }
