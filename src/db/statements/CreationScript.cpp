@@ -2,6 +2,7 @@
 
 #include "FbError.h"
 #include "FbScript.h"
+#include "SchemaAdditions.h"
 
 namespace CreationScriptText {
 extern const char *const script; // generated from sql/zelvobrivo.sql
@@ -44,6 +45,7 @@ QString prepared(const QString &createPassword, const QString &target)
 void run(FbConnection &connection, const QString &createPassword, const QString &target)
 {
     FbScript::run(connection, prepared(createPassword, target));
+    SchemaAdditions::createMissing(connection);
 }
 
 } // namespace CreationScript

@@ -15,7 +15,8 @@ QString text();
 // shipped default.
 QString prepared(const QString &createPassword, const QString &target);
 
-// Creates the database and its objects; `connection` stays attached to the new database.
+// Creates the database, its objects and the additions beside the seed's schema (SchemaAdditions);
+// `connection` stays attached to the new database.
 void run(FbConnection &connection, const QString &createPassword, const QString &target);
 
 } // namespace CreationScript

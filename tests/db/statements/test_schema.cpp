@@ -5,6 +5,7 @@
 #include "FbScript.h"
 #include "FbStatement.h"
 #include "FbTransaction.h"
+#include "SchemaAdditions.h"
 #include "Statements.h"
 #include "TestDatabase.h"
 
@@ -280,6 +281,30 @@ private slots:
         QCOMPARE(rows(m_db, QStringLiteral(
             "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'T_' ORDER BY 1")),
                  QStringList{"T_OK"});
+    }
+
+    // Runs last: it adds objects to the schema database that the tests above read whole.
+    void additionsAreMadeOnceAndInOrder()
+    {
+        using SchemaAdditions::Kind;
+        const QList<SchemaAdditions::Object> list{
+            {Kind::Role, QStringLiteral("ZBTEST_ROLE"), QStringLiteral("CREATE ROLE ZBTEST_ROLE;")},
+            {Kind::Table, QStringLiteral("ZBTEST_ADDED"),
+             QStringLiteral("CREATE TABLE ZBTEST_ADDED (ID INTEGER NOT NULL);\n"
+                            "GRANT SELECT ON ZBTEST_ADDED TO ROLE ZBTEST_ROLE;")},
+            {Kind::Index, QStringLiteral("ZBTEST_ADDED_ID"), QStringLiteral("CREATE INDEX ZBTEST_ADDED_ID ON ZBTEST_ADDED (ID);")},
+        };
+        const QStringList names{"ZBTEST_ROLE", "ZBTEST_ADDED", "ZBTEST_ADDED_ID"};
+        FbConnection &connection = m_db;
+        QCOMPARE(SchemaAdditions::missing(connection, list), names);
+        QCOMPARE(SchemaAdditions::createMissing(connection, list), names);
+        QCOMPARE(SchemaAdditions::missing(connection, list), QStringList());
+        QCOMPARE(SchemaAdditions::createMissing(connection, list), QStringList());
+        QCOMPARE(rows(connection, "SELECT RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME = 'ZBTEST_ADDED' "
+                                  "AND RDB$USER = 'ZBTEST_ROLE'"),
+                 QStringList{"S"});
+        // A new database holds every addition the programs ship.
+        QCOMPARE(SchemaAdditions::missing(connection), QStringList());
     }
 };
 
