@@ -257,6 +257,12 @@ std::unique_ptr<QIODevice> CompoundFileReader::openStream(const QString &name, q
         fail(Error::Damaged);
         return nullptr;
     }
+    // A stream claiming more sectors than the file has is damaged, however large it says it is.
+    const CheckedSize sectorCount = CheckedSize(found->size).dividedRoundingUp(sectorSize());
+    if (found->size >= m_miniStreamCutoff && !sectorCount.atMost(m_sectorCount)) {
+        fail(Error::Damaged);
+        return nullptr;
+    }
     if (found->size > maxSize) {
         fail(Error::TooLarge);
         return nullptr;
@@ -265,7 +271,7 @@ std::unique_ptr<QIODevice> CompoundFileReader::openStream(const QString &name, q
         return openMiniStream(*found);
 
     QList<quint32> sectors;
-    if (!followChain(m_fat, found->start, CheckedSize(found->size).dividedRoundingUp(sectorSize()), &sectors)) {
+    if (!followChain(m_fat, found->start, sectorCount, &sectors)) {
         fail(Error::Damaged);
         return nullptr;
     }
