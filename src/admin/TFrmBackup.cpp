@@ -3,6 +3,7 @@
 #include "DatabaseBackup.h"
 #include "FbError.h"
 #include "IniFile.h"
+#include "SiteSettings.h"
 #include "TDm.h"
 
 #include <QApplication>
@@ -122,9 +123,9 @@ void TFrmBackup::RunBackup()
     setBusy(true);
     m_dm.Database().close();
 
-    auto backup = std::make_unique<DatabaseBackup>(
-        DatabaseBackup::serverOf(m_dm.DbInfo(), m_dm.alias(), m_dm.isServerComputer()),
-        hooks().clock);
+    DatabaseBackup::Server server = DatabaseBackup::serverOf(m_dm.DbInfo(), m_dm.alias(), m_dm.isServerComputer());
+    server.firebirdConfigFolder = SiteSettings::read(m_dm.ConfFileName()).firebirdConfigDir;
+    auto backup = std::make_unique<DatabaseBackup>(std::move(server), hooks().clock);
     Log->clear();
     try {
         backup->attach();

@@ -3,6 +3,7 @@
 
 #include "DatabaseBackup.h"
 #include "DbInfo.h"
+#include "SiteSettings.h"
 #include "TerminationSignals.h"
 #include "ThisComputer.h"
 
@@ -12,6 +13,19 @@
 #include <exception>
 #include <functional>
 
+namespace {
+
+// The server as the settings name it, with the folder of its aliases, which no check's leftover
+// may be.
+DatabaseBackup::Server backupServer(const TDbInfo &info, const QString &alias, bool here, const QString &confFileName)
+{
+    DatabaseBackup::Server server = DatabaseBackup::serverOf(info, alias, here);
+    server.firebirdConfigFolder = SiteSettings::read(confFileName).firebirdConfigDir;
+    return server;
+}
+
+} // namespace
+
 int Commands::backup(const QString &folder, bool verbose)
 {
     if (const QString problem = DatabaseBackup::folderProblem(folder); !problem.isEmpty())
@@ -19,7 +33,7 @@ int Commands::backup(const QString &folder, bool verbose)
     TDbInfo info;
     if (!loadServer(info))
         return Failed;
-    DatabaseBackup backup(DatabaseBackup::serverOf(info, m_alias, isThisComputer(info.Ip())));
+    DatabaseBackup backup(backupServer(info, m_alias, isThisComputer(info.Ip()), m_confFileName));
     QString file;
     try {
         backup.attach();
@@ -41,7 +55,7 @@ int Commands::verifyBackup(const QString &fileName, bool verbose)
     const QString file = here ? QFileInfo(fileName).absoluteFilePath() : fileName;
     if (!here && !file.startsWith(QLatin1Char('/')))
         return fail(QStringLiteral("서버 컴퓨터의 절대 경로를 입력하세요."));
-    DatabaseBackup backup(DatabaseBackup::serverOf(info, m_alias, here));
+    DatabaseBackup backup(backupServer(info, m_alias, here, m_confFileName));
     return verification(backup, file, verbose, true);
 }
 

@@ -888,7 +888,8 @@ private slots:
     }
 
     // SIGTERM while the backup is being checked: the restore is ended, nothing of it is left, and
-    // brivoctl exits 1. A private folder a killed run left is removed on the way and named.
+    // brivoctl exits 1. A folder that only looks like one a killed run left (no run recorded it)
+    // stays as it is.
     void interruptedVerification()
     {
         if (!m_seeded)
@@ -920,9 +921,9 @@ private slots:
         QCOMPARE(run.exitCode(), 1);
         const QString errText = QString::fromUtf8(err);
         QVERIFY2(errText.endsWith(QStringLiteral("brivoctl: 중단되었습니다.\n")), qPrintable(errText));
-        QVERIFY2(errText.contains(QStringLiteral("brivoctl: 이전 검증에서 남은 임시 폴더를 지웠습니다: %1").arg(stale)),
-                 qPrintable(errText));
-        QCOMPARE(folderEntries(temporary.path()), QStringList());
+        QVERIFY2(!errText.contains(QStringLiteral("이전 검증")), qPrintable(errText));
+        QCOMPARE(folderEntries(temporary.path()), QStringList{QFileInfo(stale).fileName()});
+        QCOMPARE(folderEntries(stale), QStringList{QStringLiteral("lock")});
         const QStringList left = folderEntries(folder);
         QCOMPARE(left.size(), 1);
         QVERIFY2(left.first().endsWith(QLatin1String(".fbk")), qPrintable(left.first()));

@@ -43,6 +43,7 @@ public:
     QString serviceAddress() const;                     // host/port
     QString connectionString(const QString &alias) const; // host/port:alias
     QString databaseFile(const QString &alias) const;
+    QString configFolder() const { return m_config; } // its databases.conf, once started
     QString password() const;                           // SYSDBA's
     FbConnectionParams params(const QString &alias) const;
 

@@ -107,6 +107,11 @@ QString FirebirdAliases::databasePath(const QString &alias) const
     return m_paths.value(fold(alias));
 }
 
+QStringList FirebirdAliases::databasePaths() const
+{
+    return m_paths.values();
+}
+
 int FirebirdAliases::registrations(const QString &alias) const
 {
     return m_counts.value(fold(alias));

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 // The database aliases a Firebird server knows, read from its configuration folder:
 // databases.conf (Firebird 3 and later), or aliases.conf where only that file exists
@@ -33,6 +34,8 @@ public:
     bool contains(const QString &alias) const;
     // The path the alias names as written in the file; empty when it is not registered.
     QString databasePath(const QString &alias) const;
+    // Every path the file names, as written.
+    QStringList databasePaths() const;
     // How many lines register the alias (the server uses the first).
     int registrations(const QString &alias) const;
 

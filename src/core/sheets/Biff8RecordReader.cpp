@@ -32,9 +32,11 @@ bool Biff8RecordReader::seek(qint64 offset)
 }
 
 // Makes `bytes` unread bytes available in the buffer; false when the stream ends first.
-bool Biff8RecordReader::fill(qsizetype bytes)
+bool Biff8RecordReader::fill(CheckedSize bytes)
 {
-    while (m_buffer.size() - m_bufferAt < bytes) {
+    if (!bytes.atMost(Biff8::MaxRecordData + RecordHeaderSize))
+        return false;
+    while (m_buffer.size() - m_bufferAt < bytes.value()) {
         if (m_streamEnded)
             return false;
         m_buffer.remove(0, m_bufferAt);
@@ -66,7 +68,7 @@ bool Biff8RecordReader::next()
     quint16 length = 0;
     if (!readRecordHeader(&type, &length))
         return false; // the stream's end
-    if (length > Biff8::MaxRecordData || !fill(RecordHeaderSize + length))
+    if (length > Biff8::MaxRecordData || !fill(CheckedSize(RecordHeaderSize) + length))
         return fail();
     m_type = type;
     m_offset = m_bufferOffset + m_bufferAt;
@@ -83,7 +85,7 @@ bool Biff8RecordReader::continueRecord()
     quint16 length = 0;
     if (!readRecordHeader(&type, &length) || type != Biff8::RecContinue)
         return false;
-    if (length > Biff8::MaxRecordData || !fill(RecordHeaderSize + length))
+    if (length > Biff8::MaxRecordData || !fill(CheckedSize(RecordHeaderSize) + length))
         return false;
     m_data = m_buffer.mid(m_bufferAt + RecordHeaderSize, length);
     m_at = 0;
@@ -144,14 +146,17 @@ bool Biff8RecordReader::f64(double *value)
     return true;
 }
 
-bool Biff8RecordReader::skip(qint64 count)
+bool Biff8RecordReader::skip(CheckedSize count)
 {
-    while (count > 0) {
+    if (!count.isValid())
+        return fail();
+    qint64 left = count.value();
+    while (left > 0) {
         if (m_at == m_data.size() && !continueRecord())
             return fail();
-        const qsizetype part = qsizetype(std::min<qint64>(count, m_data.size() - m_at));
+        const qsizetype part = qsizetype(std::min<qint64>(left, m_data.size() - m_at));
         m_at += part;
-        count -= part;
+        left -= part;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckedSize.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,7 +10,8 @@ class QIODevice;
 // Reads a BIFF8 workbook stream record by record. The values of the current record are read in
 // order; data that goes on past the record's end is read from the CONTINUE records that follow it
 // (a text's characters then resume after a flags byte, as BIFF8 splits them). Nothing is read
-// past a record or the stream: a value that is not there makes the stream damaged.
+// past a record or the stream: a value that is not there, or a length that overflows, makes the
+// stream damaged.
 class Biff8RecordReader
 {
 public:
@@ -31,12 +34,12 @@ public:
     bool u32(quint32 *value);
     bool f64(double *value);
     bool bytes(char *into, qsizetype count);
-    bool skip(qint64 count);
+    bool skip(CheckedSize count);
     // `count` characters, one byte each (Latin-1) or two (UTF-16LE) as `wide` says.
     bool characters(int count, bool wide, QString *text);
 
 private:
-    bool fill(qsizetype bytes);
+    bool fill(CheckedSize bytes);
     bool readRecordHeader(quint16 *type, quint16 *length);
     bool continueRecord();
     bool fail();

@@ -23,7 +23,7 @@ quint32 u32At(const QByteArray &bytes, qsizetype at)
 }
 
 // A stream in whole sectors, read from the file as asked for: runs of consecutive sectors in one
-// read each.
+// read each. Made only for a size its sectors hold (offsets.size() * sector size >= size).
 class SectorChainDevice : public QIODevice
 {
 public:
@@ -45,12 +45,17 @@ protected:
             const qsizetype first = qsizetype(at >> m_sectorShift);
             const qint64 within = at & (sectorSize - 1);
             const qint64 wanted = std::min(maxSize - done, m_size - at);
+            // Whole sectors from `first` to `last`, less what lies before `at` in the first.
+            const auto runBytes = [&](qsizetype last) {
+                return (CheckedSize(last - first + 1) * sectorSize - within).value();
+            };
             qsizetype last = first;
-            while (last + 1 < m_offsets.size() && ((last - first + 1) << m_sectorShift) - within < wanted
+            while (last + 1 < m_offsets.size() && runBytes(last) < wanted
                    && m_offsets.at(last + 1) == m_offsets.at(last) + sectorSize)
                 ++last;
-            const qint64 take = std::min(wanted, ((last - first + 1) << m_sectorShift) - within);
-            if (!m_file.seek(m_offsets.at(first) + within) || m_file.read(data + done, take) != take)
+            const qint64 take = std::min(wanted, runBytes(last));
+            if (first >= m_offsets.size() || take <= 0 || !m_file.seek(m_offsets.at(first) + within)
+                || m_file.read(data + done, take) != take)
                 return done > 0 ? done : -1; // the file ends inside the stream
             done += take;
             at += take;
@@ -82,14 +87,14 @@ bool CompoundFileReader::fail(Error error)
     return false;
 }
 
-bool CompoundFileReader::readAt(qint64 offset, char *into, qint64 size)
+bool CompoundFileReader::readAt(CheckedSize offset, char *into, qint64 size)
 {
-    return offset >= 0 && offset + size <= m_fileSize && m_file.seek(offset) && m_file.read(into, size) == size;
+    return (offset + size).atMost(m_fileSize) && m_file.seek(offset.value()) && m_file.read(into, size) == size;
 }
 
-qint64 CompoundFileReader::sectorOffset(quint32 sector) const
+CheckedSize CompoundFileReader::sectorOffset(quint32 sector) const
 {
-    return (qint64(sector) + 1) << m_sectorShift;
+    return (CheckedSize(sector) + 1) * sectorSize();
 }
 
 bool CompoundFileReader::open()
@@ -104,33 +109,34 @@ bool CompoundFileReader::open()
         || u16At(header, MiniSectorShiftAt) != MiniSectorShift)
         return fail(Error::Damaged);
     m_wideSizes = major == 4;
-    const qint64 sectorSize = qint64(1) << m_sectorShift;
-    m_sectorCount = std::max<qint64>(0, (m_fileSize - sectorSize + sectorSize - 1) / sectorSize);
+    // The sectors after the header's; a file shorter than one sector has none.
+    const CheckedSize sectors = (CheckedSize(m_fileSize) - sectorSize()).dividedRoundingUp(sectorSize());
+    m_sectorCount = sectors.isValid() ? sectors.value() : 0;
     m_miniStreamCutoff = u32At(header, MiniStreamCutoffAt);
     m_miniFatStart = u32At(header, FirstMiniFatSectorAt);
     if (m_miniStreamCutoff != MiniStreamCutoff)
         return fail(Error::Damaged);
     if (!readFat(header))
         return false;
-    if (!followChain(m_fat, u32At(header, FirstDirectorySectorAt), -1, &m_directory) || m_directory.isEmpty())
+    if (!followWholeChain(m_fat, u32At(header, FirstDirectorySectorAt), &m_directory) || m_directory.isEmpty())
         return fail(Error::Damaged);
     return readRootStorage();
 }
 
 bool CompoundFileReader::readFat(const QByteArray &header)
 {
-    const qint64 perSector = (qint64(1) << m_sectorShift) / 4;
+    const qint64 perSector = sectorSize() / 4;
     // Only as much of the table as the file has sectors; a longer table describes nothing.
-    const qint64 claimed = u32At(header, FatSectorCountAt);
-    const qint64 needed = std::min(claimed, (m_sectorCount + perSector - 1) / perSector);
-    if (claimed > m_sectorCount)
+    const CheckedSize claimed = u32At(header, FatSectorCountAt);
+    if (!claimed.atMost(m_sectorCount))
         return fail(Error::Damaged);
+    const qint64 needed = std::min(claimed.value(), CheckedSize(m_sectorCount).dividedRoundingUp(perSector).value());
 
     QList<quint32> fatSectors;
     for (int i = 0; i < HeaderFatSlots && fatSectors.size() < needed; ++i)
         fatSectors.append(u32At(header, HeaderFatAt + 4 * i));
     quint32 difat = u32At(header, FirstDifatSectorAt);
-    QByteArray sector(qsizetype(perSector) * 4, '\0');
+    QByteArray sector(sectorSize(), '\0');
     for (qint64 hops = 0; fatSectors.size() < needed; ++hops) {
         if (difat >= m_sectorCount || hops > m_sectorCount || !readAt(sectorOffset(difat), sector.data(), sector.size()))
             return fail(Error::Damaged);
@@ -139,7 +145,10 @@ bool CompoundFileReader::readFat(const QByteArray &header)
         difat = u32At(sector, 4 * (perSector - 1));
     }
 
-    m_fat.reserve(qsizetype(needed * perSector));
+    const CheckedSize entries = CheckedSize(fatSectors.size()) * perSector;
+    if (!entries.atMost(m_sectorCount + perSector))
+        return fail(Error::Damaged);
+    m_fat.reserve(qsizetype(entries.value()));
     for (quint32 fatSector : std::as_const(fatSectors)) {
         if (fatSector >= m_sectorCount || !readAt(sectorOffset(fatSector), sector.data(), sector.size()))
             return fail(Error::Damaged);
@@ -149,14 +158,28 @@ bool CompoundFileReader::readFat(const QByteArray &header)
     return true;
 }
 
-bool CompoundFileReader::followChain(const QList<quint32> &table, quint32 start, qsizetype needed,
+bool CompoundFileReader::followChain(const QList<quint32> &table, quint32 start, CheckedSize needed,
                                      QList<quint32> *sectors) const
 {
     sectors->clear();
+    // A chain cannot be longer than its table: a claim beyond it is false before any hop.
+    if (!needed.atMost(table.size()))
+        return false;
     quint32 sector = start;
-    while (needed < 0 || sectors->size() < needed) {
-        if (sector == EndOfChain)
-            return needed < 0;
+    while (sectors->size() < needed.value()) {
+        if (sector >= quint64(table.size()))
+            return false; // ends early, or leaves the table
+        sectors->append(sector);
+        sector = table.at(sector);
+    }
+    return true;
+}
+
+bool CompoundFileReader::followWholeChain(const QList<quint32> &table, quint32 start, QList<quint32> *sectors) const
+{
+    sectors->clear();
+    quint32 sector = start;
+    while (sector != EndOfChain) {
         // A sector outside the table, or more hops than the table has entries: a broken or looping chain.
         if (sector >= quint64(table.size()) || sectors->size() >= table.size())
             return false;
@@ -168,35 +191,41 @@ bool CompoundFileReader::followChain(const QList<quint32> &table, quint32 start,
 
 bool CompoundFileReader::readEntry(quint32 id, QByteArray *bytes)
 {
-    const qint64 perSector = (qint64(1) << m_sectorShift) / DirectoryEntrySize;
+    const qint64 perSector = sectorSize() / DirectoryEntrySize;
     const qint64 index = qint64(id) / perSector;
     if (index >= m_directory.size() || m_directory.at(index) >= m_sectorCount)
         return false;
     bytes->resize(DirectoryEntrySize);
-    return readAt(sectorOffset(m_directory.at(index)) + (id % perSector) * DirectoryEntrySize, bytes->data(),
+    return readAt(sectorOffset(m_directory.at(index)) + CheckedSize(id % perSector) * DirectoryEntrySize, bytes->data(),
                   DirectoryEntrySize);
 }
 
 // The root entry (id 0) and the streams among its children, a tree through the sibling links.
 bool CompoundFileReader::readRootStorage()
 {
-    const qint64 entryCount = qint64(m_directory.size()) * ((qint64(1) << m_sectorShift) / DirectoryEntrySize);
+    const CheckedSize entryCount = CheckedSize(m_directory.size()) * (sectorSize() / DirectoryEntrySize);
+    if (!entryCount.atMost(m_sectorCount * (sectorSize() / DirectoryEntrySize)))
+        return fail(Error::Damaged);
+    // Version 4 keeps 64-bit sizes; one that does not fit in 63 bits claims more than any file holds.
     const auto sizeOf = [this](const QByteArray &entry) {
-        return m_wideSizes ? qint64(qFromLittleEndian<quint64>(entry.constData() + StreamSizeAt) & 0x7FFFFFFFFFFFFFFF)
-                           : qint64(u32At(entry, StreamSizeAt));
+        return m_wideSizes ? CheckedSize(qFromLittleEndian<quint64>(entry.constData() + StreamSizeAt))
+                           : CheckedSize(u32At(entry, StreamSizeAt));
     };
     QByteArray entry;
     if (!readEntry(0, &entry) || quint8(entry.at(TypeAt)) != Root)
         return fail(Error::Damaged);
-    m_root = Entry{u32At(entry, StartSectorAt), sizeOf(entry)};
+    const CheckedSize rootSize = sizeOf(entry);
+    if (!rootSize.isValid())
+        return fail(Error::Damaged);
+    m_root = Entry{u32At(entry, StartSectorAt), rootSize.value()};
 
     QList<quint32> pending{u32At(entry, ChildAt)};
-    QList<bool> seen(entryCount, false);
+    QList<bool> seen(entryCount.value(), false);
     while (!pending.isEmpty()) {
         const quint32 id = pending.takeLast();
         if (id == NoEntry)
             continue;
-        if (id >= entryCount || seen.at(id) || !readEntry(id, &entry))
+        if (id >= entryCount.value() || seen.at(id) || !readEntry(id, &entry))
             return fail(Error::Damaged);
         seen[id] = true;
         const quint16 nameBytes = u16At(entry, NameLengthAt);
@@ -205,10 +234,13 @@ bool CompoundFileReader::readRootStorage()
         pending << u32At(entry, LeftSiblingAt) << u32At(entry, RightSiblingAt);
         if (quint8(entry.at(TypeAt)) != Stream || nameBytes < 2)
             continue;
+        const CheckedSize size = sizeOf(entry);
+        if (!size.isValid())
+            return fail(Error::Damaged);
         QString name(nameBytes / 2 - 1, Qt::Uninitialized);
         for (int i = 0; i < name.size(); ++i)
             name[i] = QChar(u16At(entry, 2 * i));
-        m_streams.insert(name.toUpper(), Entry{u32At(entry, StartSectorAt), sizeOf(entry)});
+        m_streams.insert(name.toUpper(), Entry{u32At(entry, StartSectorAt), size.value()});
     }
     return true;
 }
@@ -225,6 +257,12 @@ std::unique_ptr<QIODevice> CompoundFileReader::openStream(const QString &name, q
         fail(Error::Damaged);
         return nullptr;
     }
+    // A stream claiming more sectors than the file has is damaged, however large it says it is.
+    const CheckedSize sectorCount = CheckedSize(found->size).dividedRoundingUp(sectorSize());
+    if (found->size >= m_miniStreamCutoff && !sectorCount.atMost(m_sectorCount)) {
+        fail(Error::Damaged);
+        return nullptr;
+    }
     if (found->size > maxSize) {
         fail(Error::TooLarge);
         return nullptr;
@@ -232,20 +270,20 @@ std::unique_ptr<QIODevice> CompoundFileReader::openStream(const QString &name, q
     if (found->size < m_miniStreamCutoff)
         return openMiniStream(*found);
 
-    const qint64 sectorSize = qint64(1) << m_sectorShift;
     QList<quint32> sectors;
-    if (!followChain(m_fat, found->start, qsizetype((found->size + sectorSize - 1) / sectorSize), &sectors)) {
+    if (!followChain(m_fat, found->start, sectorCount, &sectors)) {
         fail(Error::Damaged);
         return nullptr;
     }
     QList<qint64> offsets;
     offsets.reserve(sectors.size());
     for (quint32 sector : std::as_const(sectors)) {
-        if (sector >= m_sectorCount) {
+        const CheckedSize offset = sectorOffset(sector);
+        if (sector >= m_sectorCount || !offset.atMost(m_fileSize)) {
             fail(Error::Damaged);
             return nullptr;
         }
-        offsets.append(sectorOffset(sector));
+        offsets.append(offset.value());
     }
     return std::make_unique<SectorChainDevice>(m_file, std::move(offsets), m_sectorShift, found->size);
 }
@@ -257,35 +295,40 @@ std::unique_ptr<QIODevice> CompoundFileReader::openMiniStream(const Entry &entry
         fail(Error::Damaged);
         return nullptr;
     };
-    const qint64 sectorSize = qint64(1) << m_sectorShift;
     const qint64 miniSectorSize = qint64(1) << MiniSectorShift;
-    const qint64 miniSectors = (entry.size + miniSectorSize - 1) / miniSectorSize;
 
+    // The mini stream may claim no more sectors than the file has, nor the stream more of it than it holds.
+    const CheckedSize containerCount = CheckedSize(m_root.size).dividedRoundingUp(sectorSize());
+    const CheckedSize miniSectors = CheckedSize(entry.size).dividedRoundingUp(miniSectorSize);
+    const CheckedSize rootMiniSectors = CheckedSize(m_root.size).dividedRoundingUp(miniSectorSize);
+    if (!containerCount.atMost(m_sectorCount) || !miniSectors.atMost(rootMiniSectors.value()))
+        return damaged();
     QList<quint32> miniFatSectors;
     QList<quint32> containerSectors;
-    if (!followChain(m_fat, m_miniFatStart, -1, &miniFatSectors)
-        || !followChain(m_fat, m_root.start, qsizetype((m_root.size + sectorSize - 1) / sectorSize), &containerSectors))
+    if (!followWholeChain(m_fat, m_miniFatStart, &miniFatSectors)
+        || !followChain(m_fat, m_root.start, containerCount, &containerSectors))
         return damaged();
     QList<quint32> miniFat;
-    QByteArray sector(sectorSize, '\0');
+    QByteArray sector(sectorSize(), '\0');
     for (quint32 fatSector : std::as_const(miniFatSectors)) {
-        if (!readAt(sectorOffset(fatSector), sector.data(), sectorSize))
+        if (!readAt(sectorOffset(fatSector), sector.data(), sectorSize()))
             return damaged();
-        for (qint64 i = 0; i < sectorSize / 4; ++i)
+        for (qint64 i = 0; i < sectorSize() / 4; ++i)
             miniFat.append(u32At(sector, 4 * i));
     }
     QList<quint32> chain;
-    if (!followChain(miniFat, entry.start, qsizetype(miniSectors), &chain))
+    if (!followChain(miniFat, entry.start, miniSectors, &chain))
         return damaged();
 
     QByteArray data;
     data.reserve(entry.size);
     for (quint32 miniSector : std::as_const(chain)) {
-        const qint64 at = qint64(miniSector) * miniSectorSize; // in the mini stream
+        const CheckedSize at = CheckedSize(miniSector) * miniSectorSize; // in the mini stream
         const qint64 take = std::min(miniSectorSize, entry.size - data.size());
-        if (at + take > m_root.size)
+        const CheckedSize container = at / sectorSize();
+        if (!(at + take).atMost(m_root.size) || !container.atMost(containerSectors.size() - 1))
             return damaged();
-        const qint64 offset = sectorOffset(containerSectors.at(at >> m_sectorShift)) + (at & (sectorSize - 1));
+        const CheckedSize offset = sectorOffset(containerSectors.at(container.value())) + at % sectorSize();
         const qsizetype end = data.size();
         data.resize(end + take);
         if (!readAt(offset, data.data() + end, take))

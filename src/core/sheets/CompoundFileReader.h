@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckedSize.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -9,9 +11,10 @@
 class QIODevice;
 
 // Reads the streams of an OLE2 compound file's root storage. Every sector number, chain and length
-// is checked against the file: a chain that leaves the file, loops or ends early, or a directory
-// that contradicts itself, makes the file damaged. Large streams are read from the file as they
-// are consumed, never held whole.
+// is checked against the file, and every size, offset and count is worked out with CheckedSize: a
+// chain that leaves the file, loops or ends early, a stream claiming more than the file holds, or
+// a directory that contradicts itself, makes the file damaged. Large streams are read from the
+// file as they are consumed, never held whole.
 class CompoundFileReader
 {
 public:
@@ -42,13 +45,15 @@ private:
     };
 
     bool fail(Error error);
-    bool readAt(qint64 offset, char *into, qint64 size);
-    qint64 sectorOffset(quint32 sector) const;
+    bool readAt(CheckedSize offset, char *into, qint64 size);
+    qint64 sectorSize() const { return qint64(1) << m_sectorShift; }
+    CheckedSize sectorOffset(quint32 sector) const;
     bool readFat(const QByteArray &header);
     bool readEntry(quint32 id, QByteArray *bytes);
     bool readRootStorage();
-    // The first `needed` sectors of the chain from `start` in `table` (-1: the whole chain).
-    bool followChain(const QList<quint32> &table, quint32 start, qsizetype needed, QList<quint32> *sectors) const;
+    // The first `needed` sectors of the chain from `start` in `table` (none given: the whole chain).
+    bool followChain(const QList<quint32> &table, quint32 start, CheckedSize needed, QList<quint32> *sectors) const;
+    bool followWholeChain(const QList<quint32> &table, quint32 start, QList<quint32> *sectors) const;
     std::unique_ptr<QIODevice> openMiniStream(const Entry &entry);
 
     QIODevice &m_file;

@@ -208,13 +208,13 @@ bool WorkbookReading::readSharedStrings()
     if (count > quint32(SpreadsheetReader::MaxSharedStrings))
         return fail(SpreadsheetReader::tooManyStringsError(m_path));
     m_sharedStrings.reserve(qsizetype(std::min<quint32>(count, 65536))); // the count is only claimed
-    qint64 bytes = 0;
+    CheckedSize bytes;
     for (quint32 i = 0; i < count; ++i) {
         QString text;
         if (!readString(false, &text))
             return false;
-        bytes += text.size() * qint64(sizeof(QChar));
-        if (bytes > SpreadsheetReader::MaxSharedStringBytes)
+        bytes += CheckedSize(text.size()) * sizeof(QChar);
+        if (!bytes.atMost(SpreadsheetReader::MaxSharedStringBytes))
             return fail(SpreadsheetReader::tooManyStringsError(m_path));
         m_sharedStrings.append(text);
     }
@@ -243,7 +243,7 @@ bool WorkbookReading::readString(bool shortLength, QString *text)
         return damaged();
     if (length > SpreadsheetReader::MaxTextLength)
         return fail(SpreadsheetReader::textTooLongError(m_path));
-    if (!m_records.characters(length, flags & WideCharacters, text) || !m_records.skip(qint64(runs) * 4)
+    if (!m_records.characters(length, flags & WideCharacters, text) || !m_records.skip(CheckedSize(runs) * 4)
         || !m_records.skip(phonetic))
         return damaged();
     return true;
@@ -396,20 +396,22 @@ bool WorkbookReading::readSheet(qint64 offset)
             // Row, first column, (XF, RK) for each cell, last column.
             constexpr qsizetype Fixed = 6;
             constexpr qsizetype PerCell = 6;
-            const qsizetype cells = (m_records.size() - Fixed) / PerCell;
-            if (m_records.size() < Fixed + PerCell || (m_records.size() - Fixed) % PerCell != 0
-                || !m_records.u16(&cell.row) || !m_records.u16(&cell.column))
+            const CheckedSize cellBytes = CheckedSize(m_records.size()) - Fixed;
+            const CheckedSize cells = cellBytes / PerCell;
+            if (!cells.isValid() || cells.value() == 0 || (cellBytes % PerCell).value() != 0
+                || !m_records.u16(&cell.row) || !m_records.u16(&cell.column)
+                || !(CheckedSize(cell.column) + cells).atMost(SheetColumnLimit))
                 return damaged();
             rowReached(cell.row);
             const quint16 first = cell.column;
-            for (qsizetype i = 0; ok && i < cells; ++i) {
+            for (qint64 i = 0; ok && i < cells.value(); ++i) {
                 quint32 rk = 0;
                 cell.column = quint16(first + i);
                 ok = (m_records.u16(&cell.xf) && m_records.u32(&rk)) || damaged();
                 ok = ok && putNumber(cell, rkValue(rk));
             }
             quint16 last = 0;
-            if (ok && (!m_records.u16(&last) || last != first + cells - 1 || last >= SheetColumnLimit))
+            if (ok && (!m_records.u16(&last) || CheckedSize(last) + 1 != CheckedSize(first) + cells))
                 return damaged();
             break;
         }

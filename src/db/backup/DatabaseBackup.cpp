@@ -8,23 +8,26 @@
 #include "FbStatement.h"
 #include "FbTransaction.h"
 #include "RestoreCheck.h"
+#include "TemporaryDatabase.h"
 #include "TerminationSignals.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <ibase.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -39,11 +42,7 @@ const QString RestoreCreatedLine = QStringLiteral("created database");
 // The user the database server runs as on this computer (the packaged service's).
 const char *const ServerUser = "firebird";
 
-// What marks a temporary database of a server-side check: "<backup name>_verify_<8 hex>.fdb".
-const QString TemporaryMark = QStringLiteral("_verify_");
-// A check reads its temporary database right after restoring it; one left untouched this long is
-// no run's any more.
-constexpr qint64 LeftoverAgeSeconds = 10 * 60;
+using Removal = VerificationRecords::Removal;
 
 // Backup file format: a file starts with the rec_burp record whose attributes (tag, length,
 // value) end with a zero tag; its last record ends with a zero tag followed by rec_end. The
@@ -62,10 +61,24 @@ bool containsLine(const QStringList &lines, const QString &text)
     return false;
 }
 
-QString folderOf(const QString &serverPath)
+// A character that moves the cursor or the line rather than showing: C0 and C1 controls, DEL, and
+// the line and paragraph separators.
+bool isControl(QChar c)
 {
-    const qsizetype slash = serverPath.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : serverPath.left(slash + 1);
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+        || c.category() == QChar::Separator_Paragraph;
+}
+
+bool hasControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isControl);
+}
+
+// The server ran out of room for the file: gbak says so, or an I/O error carries the system's words.
+bool isOutOfSpace(const FbError &error)
+{
+    return error.hasCode(isc_gbak_disk_space_ex)
+        || error.message().contains(QLatin1String("No space left on device"), Qt::CaseInsensitive);
 }
 
 bool entryExists(const QString &path)
@@ -149,6 +162,8 @@ QString DatabaseBackup::folderProblem(const QString &folder)
 {
     if (folder.trimmed().isEmpty())
         return QStringLiteral("서버 컴퓨터의 저장할 위치를 입력하세요.");
+    if (hasControl(folder))
+        return QStringLiteral("폴더 이름에 제어 문자(줄 바꿈 등)가 있어 쓸 수 없습니다: %1").arg(visibleName(folder));
     // The server resolves a relative folder against its own working folder, not ours.
     if (!folder.startsWith(QLatin1Char('/')))
         return QStringLiteral("서버 컴퓨터의 절대 경로를 입력하세요.");
@@ -234,6 +249,8 @@ QString DatabaseBackup::backup(const QString &folder, const LineSink &onLine)
                 onLine(line);
         });
     } catch (const FbError &error) {
+        if (isOutOfSpace(error))
+            throw std::runtime_error(noSpaceText(folder, m_server.isThisComputer).toStdString());
         if (error.hasCode(isc_gbak_open_bkup_error))
             throw std::runtime_error(serverCannotWriteText(folder, file).toStdString());
         throw;
@@ -252,6 +269,36 @@ QString DatabaseBackup::serverCannotWriteText(const QString &folder, const QStri
                           "서버 컴퓨터에서 다음 명령으로 폴더를 준비하십시오:\n"
                           "sudo install -d -o %2 -g %2 -m 750 %4")
         .arg(file, user, folder, shellWord(folder));
+}
+
+QString DatabaseBackup::noSpaceText(const QString &folder, bool onThisComputer)
+{
+    const QString text = QStringLiteral("저장 공간이 부족합니다: 폴더 %1").arg(folder);
+    struct statvfs space {};
+    if (!onThisComputer || ::statvfs(QFile::encodeName(folder).constData(), &space) != 0)
+        return text;
+    const qint64 left = qint64(space.f_bavail) * qint64(space.f_frsize);
+    return text + QStringLiteral(" (남은 공간 %1 바이트)").arg(QLocale(QLocale::Korean).toString(left));
+}
+
+QString DatabaseBackup::visibleName(const QString &name)
+{
+    QString visible;
+    for (const QChar c : name) {
+        if (!isControl(c))
+            visible += c;
+        else if (c == u'\n')
+            visible += QStringLiteral("\\n");
+        else if (c == u'\r')
+            visible += QStringLiteral("\\r");
+        else if (c == u'\t')
+            visible += QStringLiteral("\\t");
+        else if (c.unicode() < 0x100)
+            visible += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            visible += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return visible;
 }
 
 QString DatabaseBackup::fileLine(const QString &file) const
@@ -336,6 +383,9 @@ QString DatabaseBackup::completenessProblem(const QString &path)
 
 DatabaseBackup::Verification DatabaseBackup::verify(const QString &file, const LineSink &onLine)
 {
+    if (hasControl(file))
+        return failedVerification(
+            QStringLiteral("파일 이름에 제어 문자(줄 바꿈 등)가 있어 검증하지 않습니다: %1").arg(visibleName(file)));
     const bool ownBackup = m_lastFinished && file == m_lastFile;
     if (!m_server.isThisComputer) {
         if (ownBackup)
@@ -363,16 +413,13 @@ DatabaseBackup::Verification DatabaseBackup::verify(const QString &file, const L
 
 DatabaseBackup::Verification DatabaseBackup::verifyEmbedded(const QString &file, const LineSink &onLine)
 {
-    QStringList notices;
-    for (const QString &folder : EmbeddedRestore::removeStaleFolders())
-        notices << QStringLiteral("이전 검증에서 남은 임시 폴더를 지웠습니다: %1").arg(folder);
-    notices << dropLeftovers(folderOf(file));
+    const QStringList notices = removeLeftovers();
 
     Verification verification;
     if (const QString problem = completenessProblem(file); !problem.isEmpty()) {
         verification = failedVerification(problem);
     } else {
-        const EmbeddedRestore restore([this] { return interrupted(); });
+        const EmbeddedRestore restore(m_records, [this] { return interrupted(); });
         const EmbeddedRestore::Result result = restore.run(file, RestoreCheck::isqlScript(), onLine);
         if (result.outcome == EmbeddedRestore::Outcome::Interrupted)
             verification = interruptedVerification();
@@ -387,29 +434,68 @@ DatabaseBackup::Verification DatabaseBackup::verifyEmbedded(const QString &file,
 
 DatabaseBackup::Verification DatabaseBackup::verifyOnServer(const QString &file, const LineSink &onLine)
 {
-    QStringList notices;
-    if (m_server.isThisComputer)
-        notices << dropLeftovers(folderOf(file));
-
-    const QString temporary = temporaryDatabaseName(file);
-    QStringList restoreLines;
+    QStringList notices = removeLeftovers();
+    const QString temporary = TemporaryDatabase::nameFor(file, m_server.alias);
+    QString error;
+    VerificationRecords::Held record =
+        m_records.create(VerificationRecords::Kind::ServerDatabase, serverName(), temporary, &error);
     Verification verification;
+    if (!record.isValid()) {
+        verification = failedVerification(error);
+    } else {
+        QStringList restoreLines;
+        bool made = false;
+        bool dropped = false;
+        verification = checkOnServer(file, temporary, record.record().token, &restoreLines, &made, &dropped, onLine);
+        if (!made || dropped)
+            record.forget();
+        else // its record stays: a later check drops it once it can show that it is ours
+            notices << QStringLiteral("검증용 임시 데이터베이스를 지우지 못했습니다: %1").arg(temporary);
+    }
+    if (interrupted() && !verification.interrupted)
+        verification = interruptedVerification();
+    verification.notices = notices + verification.notices;
+    return verification;
+}
+
+// The server restores `file` into `temporary`; the database it made is marked with `token`, read
+// and dropped through one attachment, once the attachment shows it is that database.
+DatabaseBackup::Verification DatabaseBackup::checkOnServer(const QString &file, const QString &temporary,
+                                                           const QString &token, QStringList *restoreLines, bool *made,
+                                                           bool *dropped, const LineSink &onLine)
+{
+    QElapsedTimer restoring;
+    restoring.start();
     try {
         if (!m_service.isAttached())
             attach();
         // The server's restore cannot be called off: an interruption waits for it and drops it.
         m_service.startRestore(file, temporary);
-        m_service.readLines([&restoreLines, &onLine](const QString &line) {
-            restoreLines << line;
+        m_service.readLines([restoreLines, &onLine](const QString &line) {
+            restoreLines->append(line);
             if (onLine)
                 onLine(line);
         });
-        if (interrupted()) {
-            verification = interruptedVerification();
-        } else if (!containsLine(restoreLines, RestoreClosingLine)) {
-            verification = verdict(file, restoreLines, {});
+        *made = containsLine(*restoreLines, RestoreCreatedLine);
+        if (!*made)
+            return verdict(file, *restoreLines, {});
+
+        const TemporaryDatabase::LocalState seen = m_server.isThisComputer
+            ? TemporaryDatabase::localState(temporary, m_server.firebirdConfigFolder)
+            : TemporaryDatabase::LocalState::Unseen;
+        FbConnection connection;
+        if (seen == TemporaryDatabase::LocalState::Plain || seen == TemporaryDatabase::LocalState::Unseen)
+            connection = openOnServer(temporary);
+        if (!connection.isConnected()
+            || !TemporaryDatabase::isFreshRestore(connection, temporary, restoring.elapsed() / 1000 + 1))
+            throw std::runtime_error(
+                QStringLiteral("복원된 임시 데이터베이스가 이 검증이 만든 것인지 확인할 수 없습니다: %1").arg(temporary).toStdString());
+        TemporaryDatabase::mark(connection, token);
+
+        Verification verification;
+        if (interrupted() || !containsLine(*restoreLines, RestoreClosingLine)) {
+            verification = interrupted() ? interruptedVerification() : verdict(file, *restoreLines, {});
         } else {
-            FbConnection connection = openOnServer(temporary);
             FbTransaction transaction = connection.startTransaction(FbTransactionOptions::snapshot());
             QStringList answers;
             for (const QString &sql : RestoreCheck::statements()) {
@@ -420,18 +506,17 @@ DatabaseBackup::Verification DatabaseBackup::verifyOnServer(const QString &file,
                 select.close();
             }
             transaction.commit();
-            connection.close();
-            verification = verdict(file, restoreLines, answers);
+            verification = verdict(file, *restoreLines, answers);
         }
+        connection.dropDatabase();
+        *dropped = true;
+        return verification;
     } catch (const std::exception &error) {
-        verification = failedVerification(QString::fromUtf8(error.what()));
+        // A restore that broke off says so, whatever then became of what it left.
+        if (*made && !containsLine(*restoreLines, RestoreClosingLine))
+            return verdict(file, *restoreLines, {});
+        return failedVerification(QString::fromUtf8(error.what()));
     }
-    if (containsLine(restoreLines, RestoreCreatedLine))
-        dropTemporary(temporary);
-    if (interrupted() && !verification.interrupted)
-        verification = interruptedVerification();
-    verification.notices = notices + verification.notices;
-    return verification;
 }
 
 DatabaseBackup::Verification DatabaseBackup::verdict(const QString &file, const QStringList &restoreLines,
@@ -451,49 +536,61 @@ DatabaseBackup::Verification DatabaseBackup::verdict(const QString &file, const 
     return verification;
 }
 
-// Temporary databases of server-side checks that a killed run left in `folder` (of this computer,
-// when it can be listed). Dropping fails for one that another run still restores or reads; one
-// written to a moment ago may be between another run's restore and its check, and is left alone.
-QStringList DatabaseBackup::dropLeftovers(const QString &folder)
+// What earlier checks of this user left because they were killed, found through their records
+// alone: each is removed only when it still shows it is what its record names. A record of
+// another server's database waits for a check against that server.
+QStringList DatabaseBackup::removeLeftovers()
 {
     QStringList notices;
-    if (folder.isEmpty())
-        return notices;
-    const QRegularExpression marked(QStringLiteral("^%1_.+%2[0-9a-f]{8}\\.fdb$")
-                                        .arg(QRegularExpression::escape(m_server.alias), TemporaryMark));
-    const QStringList names = QDir(folder).entryList({m_server.alias + QStringLiteral("_*") + TemporaryMark + QLatin1Char('*')},
-                                                     QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        if (!marked.match(name).hasMatch())
+    for (VerificationRecords::Held &held : m_records.leftovers()) {
+        const VerificationRecords::Record &record = held.record();
+        const bool folder = record.kind == VerificationRecords::Kind::EmbeddedFolder;
+        if (!folder && record.server != serverName())
             continue;
-        const QString path = QDir(folder).filePath(name);
-        if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < LeftoverAgeSeconds)
-            continue;
-        if (dropTemporary(path))
-            notices << QStringLiteral("이전 검증에서 남은 임시 데이터베이스를 지웠습니다: %1").arg(path);
+        switch (folder ? EmbeddedRestore::removeFolder(record.path, record.token) : dropIfOurs(record.path, record.token)) {
+        case Removal::Removed:
+            notices << (folder ? QStringLiteral("이전 검증에서 남은 임시 폴더를 지웠습니다: %1")
+                               : QStringLiteral("이전 검증에서 남은 임시 데이터베이스를 지웠습니다: %1"))
+                           .arg(record.path);
+            held.forget();
+            break;
+        case Removal::NotOurs:
+            notices << QStringLiteral("이전 검증이 만든 것으로 확인되지 않아 지우지 않았습니다: %1").arg(record.path);
+            held.forget();
+            break;
+        case Removal::Gone:
+            held.forget();
+            break;
+        case Removal::Failed:
+            break; // in use, or the server cannot be reached: a later check tries again
+        }
     }
     return notices;
 }
 
-QString DatabaseBackup::temporaryDatabaseName(const QString &file) const
+VerificationRecords::Removal DatabaseBackup::dropIfOurs(const QString &path, const QString &token)
 {
-    QString base = file.mid(folderOf(file).size());
-    if (base.endsWith(QLatin1String(".fbk"), Qt::CaseInsensitive))
-        base.chop(4);
-    if (!base.startsWith(m_server.alias + QLatin1Char('_')))
-        base = m_server.alias + QLatin1Char('_') + base; // so that a leftover is recognised
-    return folderOf(file) + base + TemporaryMark
-        + QStringLiteral("%1.fdb").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-}
-
-bool DatabaseBackup::dropTemporary(const QString &path)
-{
+    if (m_server.isThisComputer) {
+        switch (TemporaryDatabase::localState(path, m_server.firebirdConfigFolder)) {
+        case TemporaryDatabase::LocalState::Gone: return Removal::Gone;
+        case TemporaryDatabase::LocalState::Foreign: return Removal::NotOurs;
+        case TemporaryDatabase::LocalState::Plain:
+        case TemporaryDatabase::LocalState::Unseen: break;
+        }
+    }
     try {
         FbConnection connection = openOnServer(path);
+        if (!TemporaryDatabase::holdsToken(connection, path, token))
+            return Removal::NotOurs;
         connection.dropDatabase();
-        return true;
-    } catch (const FbError &) {
-        // Nothing to drop (the restore removed it), in use by another run, or the server is gone.
-        return false;
+        return Removal::Removed;
+    } catch (const FbError &error) {
+        // The server finds no file there; otherwise in use, or the server is gone.
+        return error.hasCode(isc_io_open_err) ? Removal::Gone : Removal::Failed;
     }
+}
+
+QString DatabaseBackup::serverName() const
+{
+    return m_server.address + QLatin1Char('/') + m_server.port;
 }

@@ -2,6 +2,7 @@
 
 #include "FbConnection.h"
 #include "FbService.h"
+#include "VerificationRecords.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -26,10 +27,13 @@ class TDbInfo;
 // restore's closing line and checks the generators (RestoreCheck); then the temporary database goes.
 // A file this computer can read is restored by the embedded engine in a child process
 // (EmbeddedRestore), never by the server. Only the file this object has just had the server write
-// whole is restored by the server, beside the backup, under a marked name; that temporary
-// database is removed only by dropping it, and one left by a killed run is dropped by the next
-// check in that folder. Restoring a cut-off file in the server makes it wait for a "next volume",
-// which has brought servers down.
+// whole is restored by the server, beside the backup (TemporaryDatabase). Restoring a cut-off file
+// in the server makes it wait for a "next volume", which has brought servers down.
+//
+// What a check makes is recorded first (VerificationRecords) and removed through its record: a
+// check removes what an earlier, killed check of this user left only when the record says so and
+// the thing still holds the record's token. Nothing in a backup folder is ever dropped, deleted or
+// opened for its name or age.
 class DatabaseBackup
 {
 public:
@@ -41,6 +45,7 @@ public:
         QString password;
         QString alias = QStringLiteral("zelvobrivo"); // the database, as the server knows it
         bool isThisComputer = false; // the server runs here: its folders are ours to look at
+        QString firebirdConfigFolder; // the server's aliases, when it runs here (empty: the one found here)
     };
     static Server serverOf(const TDbInfo &info, const QString &alias, bool isThisComputer);
 
@@ -49,8 +54,8 @@ public:
 
     explicit DatabaseBackup(Server server, Clock clock = {});
 
-    // Why a backup cannot go into `folder` (empty, or not an absolute path of the server's
-    // computer), in Korean; empty when it can.
+    // Why a backup cannot go into `folder` (empty, not an absolute path of the server's computer,
+    // or a name holding a control character), in Korean; empty when it can.
     static QString folderProblem(const QString &folder);
 
     // "<folder>/<alias>_yyMMdd_hhmmss[_zzz][_N].fbk": the milliseconds when asked, "_N" for a
@@ -69,7 +74,7 @@ public:
     // Creates `folder` when it is missing on this computer (one level; when the server runs here,
     // so that the server's user may write into it), has the server back the database up into it
     // and returns the file's path. Throws std::runtime_error (FbError for the server's errors; a
-    // folder the server may not write in gets serverCannotWriteText).
+    // full disk gets noSpaceText, a folder the server may not write in serverCannotWriteText).
     QString backup(const QString &folder, const LineSink &onLine);
 
     struct Verification
@@ -83,7 +88,8 @@ public:
     };
     // Restores `file` (an absolute path on the server's computer) into a temporary database and
     // checks it. Never throws: every failure is a failed verification with its reason. The
-    // restore's output lines go to `onLine`. Anything but a regular file is refused at once.
+    // restore's output lines go to `onLine`. Anything but a regular file, or a name holding a
+    // control character, is refused at once.
     Verification verify(const QString &file, const LineSink &onLine);
 
     // "백업 파일: <file>", with its size when the file is on this computer and can be looked at.
@@ -103,19 +109,27 @@ public:
 
     // What the server's account must be allowed to do, with the command that prepares the folder.
     static QString serverCannotWriteText(const QString &folder, const QString &file);
+    // A backup that ran out of space: the folder and, when it is on this computer, the space left.
+    static QString noSpaceText(const QString &folder, bool onThisComputer);
+
+    // The name with each control character written out ("\n", "\x1b"), so that it shows on one line.
+    static QString visibleName(const QString &name);
 
 private:
     QString chooseFileName(const QString &folder, bool canLookInside) const;
     Verification verifyEmbedded(const QString &file, const LineSink &onLine);
     Verification verifyOnServer(const QString &file, const LineSink &onLine);
+    Verification checkOnServer(const QString &file, const QString &temporary, const QString &token,
+                               QStringList *restoreLines, bool *made, bool *dropped, const LineSink &onLine);
     Verification verdict(const QString &file, const QStringList &restoreLines, const QStringList &answers) const;
-    QStringList dropLeftovers(const QString &folder);
-    QString temporaryDatabaseName(const QString &file) const;
-    bool dropTemporary(const QString &path);
+    QStringList removeLeftovers();
+    VerificationRecords::Removal dropIfOurs(const QString &path, const QString &token);
+    QString serverName() const;
     FbConnection openOnServer(const QString &path) const;
     bool interrupted() const;
 
     Server m_server;
+    VerificationRecords m_records;
     Clock m_clock;
     std::function<bool()> m_interrupted;
     FbService m_service;

@@ -6,19 +6,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+using Removal = VerificationRecords::Removal;
+
 const QString FolderPrefix = QStringLiteral("zelvobrivo-verify-");
+const char *const TokenFile = "token";
+// The folder holds lock/ and tmp/ of the engine and nothing deeper of its own.
+constexpr int MaxFolderDepth = 8;
 // The embedded engine takes any user name and checks no password; this one owns the restored copy.
 const QString EmbeddedUser = QStringLiteral("SYSDBA");
 
@@ -55,10 +60,70 @@ void takeLines(QByteArray &pending, bool all, QStringList *lines, const Embedded
     }
 }
 
+// Writes the record's token into the new folder, where nothing else can be yet.
+bool writeToken(const QString &folder, const QString &token)
+{
+    QFile file(QDir(folder).filePath(QString::fromLatin1(TokenFile)));
+    const QByteArray bytes = token.toLatin1();
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool holdsToken(int folderFd, const QString &token)
+{
+    const int fd = ::openat(folderFd, TokenFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    char bytes[64];
+    ssize_t got = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        got = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    return got > 0 && QByteArray(bytes, got) == token.toLatin1();
+}
+
+// Removes everything inside the opened folder without following a link: entries are reached only
+// through the descriptors of the folders that hold them.
+bool removeEntriesAt(int folderFd, int depth)
+{
+    if (depth > MaxFolderDepth)
+        return false;
+    DIR *listing = ::fdopendir(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!listing)
+        return false;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(listing);
+
+    bool removed = true;
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat status {};
+        if (::fstatat(folderFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            removed = removed && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            const int inner = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const bool emptied = inner >= 0 && removeEntriesAt(inner, depth + 1);
+            if (inner >= 0)
+                ::close(inner);
+            removed = emptied && ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) == 0 && removed;
+        } else {
+            removed = ::unlinkat(folderFd, name.constData(), 0) == 0 && removed;
+        }
+    }
+    return removed;
+}
+
 } // namespace
 
-EmbeddedRestore::EmbeddedRestore(std::function<bool()> interrupted, int timeLimitMs)
-    : m_interrupted(std::move(interrupted))
+EmbeddedRestore::EmbeddedRestore(VerificationRecords &records, std::function<bool()> interrupted, int timeLimitMs)
+    : m_records(records)
+    , m_interrupted(std::move(interrupted))
     , m_timeLimitMs(timeLimitMs)
 {
 }
@@ -67,42 +132,59 @@ EmbeddedRestore::Result EmbeddedRestore::run(const QString &backupFile, const QS
                                              const LineSink &onLine) const
 {
     Result result;
-    const QString gbak = findTool({QStringLiteral("gbak")});
-    const QString isql = findTool({QStringLiteral("isql-fb"), QStringLiteral("isql")});
-    if (gbak.isEmpty() || isql.isEmpty()) {
+    if (findTool({QStringLiteral("gbak")}).isEmpty() || findTool({QStringLiteral("isql-fb"), QStringLiteral("isql")}).isEmpty()) {
         result.error = QStringLiteral("Firebird의 gbak과 isql이 없어 백업 파일을 검증할 수 없습니다 (firebird3.0-utils).");
         return result;
     }
 
-    // The process number in the name tells a later run whether the folder's owner is still alive.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(FolderPrefix + QString::number(::getpid())
-                                                          + QStringLiteral("-XXXXXX")));
-    const QDir root(folder.path());
-    if (!folder.isValid() || !root.mkdir(QStringLiteral("lock")) || !root.mkdir(QStringLiteral("tmp"))) {
+    // Recorded before it is made, under a name of its own; made private to this user.
+    const QString folder = QDir(QDir::tempPath()).filePath(FolderPrefix + VerificationRecords::newToken().left(12));
+    VerificationRecords::Held record =
+        m_records.create(VerificationRecords::Kind::EmbeddedFolder, QString(), folder, &result.error);
+    if (!record.isValid())
+        return result;
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+        record.forget();
         result.error = QStringLiteral("검증용 임시 폴더를 만들 수 없습니다: %1").arg(QDir::tempPath());
         return result;
     }
-    const QString database = root.filePath(QStringLiteral("restored.fdb"));
+    const QDir root(folder);
+    if (!writeToken(folder, record.record().token) || !root.mkdir(QStringLiteral("lock")) || !root.mkdir(QStringLiteral("tmp")))
+        result.error = QStringLiteral("검증용 임시 폴더에 쓸 수 없습니다: %1").arg(folder);
+    else
+        restoreInFolder(folder, backupFile, checkScript, onLine, &result);
 
-    result.outcome = runChild(gbak, {QStringLiteral("-c"), QStringLiteral("-v"), QStringLiteral("-user"), EmbeddedUser,
-                                     backupFile, database},
-                              folder.path(), &result.restoreLines, onLine, &result.error);
-    if (result.outcome != Outcome::Done)
-        return result;
+    // A folder that cannot be removed now keeps its record, so that a later run removes it.
+    if (removeFolder(folder, record.record().token) != Removal::Failed)
+        record.forget();
+    return result;
+}
+
+void EmbeddedRestore::restoreInFolder(const QString &folder, const QString &backupFile, const QString &checkScript,
+                                      const LineSink &onLine, Result *result) const
+{
+    const QDir root(folder);
+    const QString database = root.filePath(QStringLiteral("restored.fdb"));
+    result->outcome = runChild(findTool({QStringLiteral("gbak")}),
+                               {QStringLiteral("-c"), QStringLiteral("-v"), QStringLiteral("-user"), EmbeddedUser,
+                                backupFile, database},
+                               folder, &result->restoreLines, onLine, &result->error);
+    if (result->outcome != Outcome::Done)
+        return;
 
     const QString script = root.filePath(QStringLiteral("check.sql"));
     QFile scriptFile(script);
     const QByteArray scriptText = checkScript.toUtf8();
     if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(scriptText) != scriptText.size() || !scriptFile.flush()) {
-        result.outcome = Outcome::Failed;
-        result.error = QStringLiteral("검증용 임시 폴더에 쓸 수 없습니다: %1").arg(folder.path());
-        return result;
+        result->outcome = Outcome::Failed;
+        result->error = QStringLiteral("검증용 임시 폴더에 쓸 수 없습니다: %1").arg(folder);
+        return;
     }
     scriptFile.close();
-    result.outcome = runChild(isql, {QStringLiteral("-user"), EmbeddedUser, QStringLiteral("-q"), QStringLiteral("-i"),
-                                     script, database},
-                              folder.path(), &result.answers, {}, &result.error);
-    return result;
+    result->outcome = runChild(findTool({QStringLiteral("isql-fb"), QStringLiteral("isql")}),
+                               {QStringLiteral("-user"), EmbeddedUser, QStringLiteral("-q"), QStringLiteral("-i"), script,
+                                database},
+                               folder, &result->answers, {}, &result->error);
 }
 
 EmbeddedRestore::Outcome EmbeddedRestore::runChild(const QString &program, const QStringList &arguments,
@@ -159,26 +241,25 @@ EmbeddedRestore::Outcome EmbeddedRestore::runChild(const QString &program, const
     return Outcome::Done;
 }
 
-QStringList EmbeddedRestore::removeStaleFolders()
+VerificationRecords::Removal EmbeddedRestore::removeFolder(const QString &folder, const QString &token)
 {
-    static const QRegularExpression name(QStringLiteral("^%1(\\d+)-").arg(QRegularExpression::escape(FolderPrefix)));
-    QStringList removed;
-    const QDir temporary(QDir::tempPath());
-    const QFileInfoList entries =
-        temporary.entryInfoList({FolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo &entry : entries) {
-        const QRegularExpressionMatch match = name.match(entry.fileName());
-        if (!match.hasMatch())
-            continue;
-        struct stat status {};
-        if (::lstat(QFile::encodeName(entry.absoluteFilePath()).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
-            || status.st_uid != ::geteuid())
-            continue;
-        const pid_t owner = pid_t(match.captured(1).toLongLong());
-        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH)
-            continue; // its run may still be going
-        if (QDir(entry.absoluteFilePath()).removeRecursively())
-            removed << entry.absoluteFilePath();
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Removal::Gone;
+        return errno == ELOOP || errno == ENOTDIR ? Removal::NotOurs : Removal::Failed;
     }
-    return removed;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0
+        || !holdsToken(fd, token)) {
+        ::close(fd);
+        return Removal::NotOurs;
+    }
+    const bool emptied = removeEntriesAt(fd, 0);
+    ::close(fd);
+    // By name at last: rmdir removes nothing but an empty folder.
+    if (!emptied || (::rmdir(path.constData()) != 0 && errno != ENOENT))
+        return Removal::Failed;
+    return Removal::Removed;
 }

@@ -1,6 +1,8 @@
 // The .xls reader on workbooks made record by record: every cell record and string form it reads,
-// and the damaged, encrypted, older and oversized workbooks it refuses.
+// and the damaged, encrypted, older and oversized workbooks it refuses, and compound files whose
+// claimed sizes overflow.
 #include "Biff8Records.h"
+#include "HostileCompoundFiles.h"
 #include "TestWorkbooks.h"
 #include "XlsReader.h"
 
@@ -383,6 +385,32 @@ private slots:
         Sheet sheet;
         QVERIFY(!reader.readFirstSheet(path, sheet));
         QVERIFY2(reader.errorString().contains(QStringLiteral("손상")), qPrintable(reader.errorString()));
+    }
+
+    // Containers claiming sizes near 2^63 or sector counts whose products overflow: refused as
+    // damaged, in Korean, before anything is read from where they point.
+    void hostileCompoundFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const HostileCompoundFiles::File &file : HostileCompoundFiles::all())
+            QTest::newRow(qPrintable(file.name)) << file.bytes;
+    }
+
+    void hostileCompoundFile()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        XlsReader reader;
+        Sheet sheet;
+        QVERIFY(!reader.readFirstSheet(path, sheet));
+        QCOMPARE(reader.errorString(), SpreadsheetReader::damagedError(path));
+        QVERIFY(sheet.rows.isEmpty());
+        QFile::remove(path);
     }
 };
 

@@ -1,6 +1,7 @@
 // Backups written by the server through the services API, restored with gbak and by the restore
 // check, on the shared test server: names that never overwrite, the embedded trial restore in a
-// private folder, the server's restore of its own fresh backup, interruptions and leftovers.
+// private folder, the server's restore of its own fresh backup, interruptions, names holding
+// control characters. Leftovers of killed checks are in test_backupprivate.
 // Restores of damaged files run in test_backupprivate, never here.
 #include "DatabaseBackup.h"
 #include "EmbeddedRestore.h"
@@ -11,6 +12,7 @@
 #include "TestDatabase.h"
 #include "TestFiles.h"
 #include "TestServer.h"
+#include "VerificationRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +41,12 @@ DatabaseBackup::Server server(bool isThisComputer = true)
     s.alias = Alias;
     s.isThisComputer = isThisComputer;
     return s;
+}
+
+// The records of checks that did not remove what they made: none, after any check here.
+QStringList records()
+{
+    return QDir(VerificationRecords::defaultFolder()).entryList(QDir::Files | QDir::Hidden);
 }
 
 // The temporary databases a server-side check leaves, or should not leave, in a folder.
@@ -94,7 +102,7 @@ private slots:
     void serverChecksItsOwnBackupOnly();
     void interruptedChecksLeaveNothing_data();
     void interruptedChecksLeaveNothing();
-    void leftoversOfKilledRunsGo();
+    void fileNameWithControlCharacter();
     void fileLine();
     void failures_data();
     void failures();
@@ -105,6 +113,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QTemporaryDir m_temporary; // TMPDIR of this test: where the embedded restore's folders go
+    QTemporaryDir m_state;     // XDG_STATE_HOME of this test: where the checks' records go
     QString m_goodFile;
 };
 
@@ -112,7 +121,9 @@ void TestBackup::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(m_temporary.isValid());
+    QVERIFY(m_state.isValid());
     qputenv("TMPDIR", QFile::encodeName(m_temporary.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state.path()));
     FbConnection db = TestDatabase::recreate(Alias);
     run(db, QStringLiteral("INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, LUNYN, LUNYOIL, MEMO1) "
                            "VALUES (GEN_ID(GEN_TB_CUSTOMER_IDNO, 1), '10101', 'C1', '김하나', 1, '월화수목금', '메모')"));
@@ -171,6 +182,13 @@ void TestBackup::folderProblem_data()
     QTest::newRow("home") << "~/backup" << relative;
     QTest::newRow("Windows drive") << "D:\\Backup" << relative;
     QTest::newRow("absolute") << "/var/backups/zelvobrivo" << "";
+    // Shown over two lines, the first would name another folder.
+    QTest::newRow("line break") << "/var/backups\n/srv/other"
+                                << QStringLiteral("폴더 이름에 제어 문자(줄 바꿈 등)가 있어 쓸 수 없습니다: /var/backups\\n/srv/other");
+    QTest::newRow("escape sequence") << "/var/backups/\x1b[2Jzelvo"
+                                     << QStringLiteral("폴더 이름에 제어 문자(줄 바꿈 등)가 있어 쓸 수 없습니다: /var/backups/\\x1b[2Jzelvo");
+    QTest::newRow("line separator") << QStringLiteral("/var/backups\u2028zelvo")
+                                    << QStringLiteral("폴더 이름에 제어 문자(줄 바꿈 등)가 있어 쓸 수 없습니다: /var/backups\\u2028zelvo");
 }
 
 void TestBackup::folderProblem()
@@ -262,6 +280,7 @@ void TestBackup::verifyPasses()
     after.removeAll(QFileInfo(file).fileName());
     QCOMPARE(after, before);
     QCOMPARE(folderEntries(m_temporary.path()), QStringList());
+    QCOMPARE(records(), QStringList());
 }
 
 // Runs at the same clock second never share a name: an existing file keeps its bytes and the new
@@ -304,6 +323,7 @@ void TestBackup::serverChecksItsOwnBackupOnly()
     QCOMPARE(own.text, QStringLiteral("검증 완료: 학생 3명, 급식 2건"));
     QVERIFY(lines.contains(QStringLiteral("gbak:finishing, closing, and going home")));
     QCOMPARE(temporaries(folder), QStringList());
+    QCOMPARE(records(), QStringList());
 
     DatabaseBackup other(server(false));
     const DatabaseBackup::Verification refused = other.verify(m_goodFile, {});
@@ -337,50 +357,18 @@ void TestBackup::interruptedChecksLeaveNothing()
     QCOMPARE(verification.text, QStringLiteral("검증 실패: 중단되었습니다."));
     QCOMPARE(temporaries(folder), QStringList());
     QCOMPARE(folderEntries(m_temporary.path()), QStringList());
+    QCOMPARE(records(), QStringList());
 }
 
-// What a killed run leaves is found by its marked name and removed by the next check, which says
-// so: a temporary database beside the backups (dropped through the server, unless it was written
-// a moment ago) and a private folder whose program is gone.
-void TestBackup::leftoversOfKilledRunsGo()
+// A name holding a control character is refused, shown on one line, before anything reads it.
+void TestBackup::fileNameWithControlCharacter()
 {
-    const QString folder = QFileInfo(m_goodFile).path();
-    const auto plant = [](const QString &path) {
-        FbConnection creator;
-        creator.executeCreateDatabase(QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PASSWORD '%2'")
-                                          .arg(TestServer::host() + QLatin1Char('/') + TestServer::port() + QLatin1Char(':') + path,
-                                               TestServer::sysdbaPassword()));
-        creator.close();
-    };
-    const QString stale = folder + QStringLiteral("/zbtest_backup_140305_093012_verify_0123abcd.fdb");
-    const QString fresh = folder + QStringLiteral("/zbtest_backup_140305_093012_verify_89abcdef.fdb");
-    plant(stale);
-    plant(fresh);
-    QFile staleFile(stale);
-    QVERIFY(staleFile.open(QIODevice::ReadOnly));
-    QVERIFY(staleFile.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    staleFile.close();
-
-    const QString privateFolder =
-        m_temporary.filePath(QStringLiteral("zelvobrivo-verify-%1-a1b2c3").arg(endedProcessId()));
-    QVERIFY(QDir().mkpath(privateFolder + QStringLiteral("/lock")));
-    QVERIFY(writeTestFile(privateFolder + QStringLiteral("/restored.fdb"), "left by a killed run"));
-
-    DatabaseBackup reader(server());
-    const DatabaseBackup::Verification verification = reader.verify(m_goodFile, {});
-    QVERIFY(verification.passed);
-    QCOMPARE(verification.notices,
-             (QStringList{QStringLiteral("이전 검증에서 남은 임시 폴더를 지웠습니다: %1").arg(privateFolder),
-                          QStringLiteral("이전 검증에서 남은 임시 데이터베이스를 지웠습니다: %1").arg(stale)}));
-    QVERIFY(!QFileInfo::exists(stale));
-    QVERIFY(!QFileInfo::exists(privateFolder));
-    QCOMPARE(temporaries(folder), QStringList{QFileInfo(fresh).fileName()});
-
-    FbConnectionParams params = TestDatabase::params(Alias);
-    params.database = TestServer::host() + QLatin1Char('/') + TestServer::port() + QLatin1Char(':') + fresh;
-    FbConnection left;
-    left.open(params);
-    left.dropDatabase();
+    const QString copy = m_dir.filePath(QStringLiteral("copy\n.fbk"));
+    QVERIFY(QFile::copy(m_goodFile, copy));
+    QCOMPARE(DatabaseBackup(server()).verify(copy, {}).text,
+             QStringLiteral("검증 실패: 파일 이름에 제어 문자(줄 바꿈 등)가 있어 검증하지 않습니다: %1/copy\\n.fbk").arg(m_dir.path()));
+    QFile::remove(copy);
+    QCOMPARE(folderEntries(m_temporary.path()), QStringList());
 }
 
 // The line the window shows before "백업 완료": the file, and its size when it is on this computer.
