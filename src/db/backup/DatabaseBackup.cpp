@@ -234,8 +234,8 @@ QString DatabaseBackup::backup(const QString &folder, const LineSink &onLine)
                 onLine(line);
         });
     } catch (const FbError &error) {
-        if (error.hasCode(isc_gbak_open_bkup_error))
-            throw std::runtime_error(serverCannotWriteText(folder, file).toStdString());
+        if (error.hasCode(isc_gbak_open_bkup_error)) // the server's own line kept after ours
+            throw std::runtime_error((serverCannotWriteText(folder, file) + u'\n' + error.message()).toStdString());
         throw;
     }
     m_lastFinished = containsLine(m_lastLines, BackupClosingLine);
