@@ -481,7 +481,8 @@ double writerSeconds(const QString &file, const QString &outFolder)
     fail(QStringLiteral("Writer would not start"));
 }
 
-// The meal list of a week (1,553 rows) or a month (6,700 rows) of a school of 360 students as rtf,
+// The meal list of a week (1,553 rows), a month (6,700 rows) or a term (19,000 rows) of a school of
+// about 360 students as rtf,
 // opened in Writer: as written (tables of 50 rows) and, for the comparison, the same file with
 // the body made one table again (the paragraphs between the tables taken out), as it was written
 // before. Counters: writer_s, file_MiB, pages.
@@ -549,6 +550,7 @@ BENCHMARK_CAPTURE(BM_StreamedExport, pdf, ReportExporter::Format::Pdf)->Name("BM
 BENCHMARK_CAPTURE(BM_WriterOpens, week, 1553, false)->Name("BM_WriterOpens/rtf_week")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_WriterOpens, week_one_table, 1553, true)->Name("BM_WriterOpens/rtf_week_one_table")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_WriterOpens, month, 6700, false)->Name("BM_WriterOpens/rtf_month")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WriterOpens, term, 19000, false)->Name("BM_WriterOpens/rtf_term")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

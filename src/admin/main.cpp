@@ -12,7 +12,8 @@ const char *const HelpText =
     "로그 데이터 적용과 백업을 다룹니다.\n"
     "\n"
     "  --dir 폴더   프로그램 폴더 (zelvobrivo.conf, zelvobrivo.ini, 보고서 배치).\n"
-    "               없으면 환경 변수 ZELVOBRIVO_HOME, 그것도 없으면 프로그램 파일의 폴더\n"
+    "               없으면 환경 변수 ZELVOBRIVO_HOME, 설치된 /usr/bin/BrivoAdmin으로 시작하면\n"
+    "               ~/.local/share/zelvobrivo, 그 밖에는 프로그램 파일의 폴더\n"
     "  --help, -h   이 설명을 보이고 끝냅니다\n";
 
 } // namespace

@@ -15,7 +15,8 @@ const char *const HelpText =
     "읽은 카드는 모두 그 즉시 일일 기록(Log/Cardcheck_yymmdd.log)에 남습니다.\n"
     "\n"
     "  --dir 폴더   프로그램 폴더 (zelvobrivo.conf, Log/, image/, 자체 판정 사본).\n"
-    "               없으면 환경 변수 ZELVOBRIVO_HOME, 그것도 없으면 프로그램 파일의 폴더\n"
+    "               없으면 환경 변수 ZELVOBRIVO_HOME, 설치된 /usr/bin/BrivoChecker로 시작하면\n"
+    "               ~/.local/share/zelvobrivo, 그 밖에는 프로그램 파일의 폴더\n"
     "  --windowed   전체 화면 대신 보통 창으로 엽니다\n"
     "  --help, -h   이 설명을 보이고 끝냅니다\n";
 

@@ -17,7 +17,8 @@ const char *const HelpText =
     "\n"
     "  :별칭        그 데이터베이스 별칭을 서버의 databases.conf에 등록합니다 (예: :zelvobrivo)\n"
     "  프로그램     그 프로그램의 새 버전을 내려받습니다 (BrivoAdmin, BrivoChecker)\n"
-    "  --dir 폴더   프로그램 폴더. 없으면 환경 변수 ZELVOBRIVO_HOME, 그것도 없으면 프로그램 파일의 폴더\n"
+    "  --dir 폴더   프로그램 폴더. 없으면 환경 변수 ZELVOBRIVO_HOME, 설치된 /usr/bin/ZelvoUtil로 시작하면\n"
+    "               ~/.local/share/zelvobrivo, 그 밖에는 프로그램 파일의 폴더\n"
     "  --help, -h   이 설명을 보이고 끝냅니다\n";
 
 } // namespace

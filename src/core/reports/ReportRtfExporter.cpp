@@ -163,7 +163,7 @@ bool ReportRtfExporter::write(QIODevice &device, ReportSource &source)
             out += first + line + tableEnd + "}\n{\\header " + line + tableEnd + "}\n";
             return out.ok();
         }
-        // Writer lays a table out in a time that grows with the square of its rows; tables of
+        // Writer lays a table out in a time that grows far faster than its rows; tables of
         // TableRows rows, one under the other, take a time that grows with the rows alone.
         if (rowsInTable == TableRows) {
             out += tableEnd;

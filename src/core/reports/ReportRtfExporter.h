@@ -9,7 +9,7 @@
 // wraps. Every character beyond ASCII is written as a Unicode escape, so the file itself is plain
 // ASCII.
 //
-// LibreOffice Writer lays a single table out in a time that grows with the square of its rows (a
+// LibreOffice Writer lays a single table out in a time that grows far faster than its rows (a
 // week's meal list of 1,553 rows took half a minute, a month's did not open in 15 minutes); the
 // cells' formatting costs next to nothing. So the body is written as tables of 50 rows stacked
 // under each other, parted by paragraphs one twip high, and the caption row (with the title and

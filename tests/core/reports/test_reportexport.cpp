@@ -616,7 +616,7 @@ void TestReportExport::rtf()
 }
 
 // A long list is written as tables of 50 rows under each other: Writer lays one long table out in
-// a time that grows with the square of its rows. The cells stay in order, nothing lost or doubled.
+// a time that grows far faster than its rows. The cells stay in order, nothing lost or doubled.
 void TestReportExport::rtfLongListInShortTables()
 {
     ReportTable table;
