@@ -185,13 +185,14 @@ private slots:
             else
                 QTest::keyClicks(edit, QString(key));
         }
-        QCOMPARE(edit->text(), text);
 
         QVariantList expected = table().value(0);
         expected[picker + 1] = stored;
         if (picker != 5)
             expected[6] = t("20:00:59"); // the default dinner end, now stored as the window shows it
+        // Saved right after typing: a part typed short ("5") is taken as typed.
         QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QCOMPARE(edit->text(), text);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(table(), QList<QVariantList>{expected});
@@ -329,8 +330,12 @@ private slots:
 
         QList<QVariantList> expected = before;
         for (QVariantList &values : expected) {
-            if (values[0] == first[0])
-                values[4] = t("15:15:00");
+            if (values[0] != first[0])
+                continue;
+            // Every end of the row saved serves its whole minute.
+            values[2] = values[2].toTime().addSecs(59);
+            values[4] = t("15:15:59");
+            values[6] = values[6].toTime().addSecs(59);
         }
         QCOMPARE(table(), expected);
     }

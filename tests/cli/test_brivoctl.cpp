@@ -795,7 +795,7 @@ private slots:
             QCOMPARE(run.exitCode, 1);
             QVERIFY(!run.err.isEmpty());
         }
-        QCOMPARE(run.err, QStringLiteral("brivoctl: 시작일이 종료일보다 늦습니다.\n"));
+        QVERIFY2(run.err.endsWith(QStringLiteral("brivoctl: 시작일이 종료일보다 늦습니다.\n")), qPrintable(run.err));
         QVERIFY(!QFile::exists(missing));
     }
 

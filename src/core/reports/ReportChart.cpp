@@ -302,7 +302,8 @@ void ReportChart::paint(QPainter &painter, const QRectF &area) const
     painter.setFont(layout.labelFont);
     for (int c = 0; c < layout.bands.size(); ++c) {
         const QRectF &slice = layout.bands.at(c);
-        const qreal barRoom = slice.width() * 0.75;
+        // Few bars stay bars: no wider than a few lines of text.
+        const qreal barRoom = std::min(slice.width() * 0.75, line * (sideBySide ? 2.0 * m_series.size() : 3.0));
         const qreal start = slice.left() + (slice.width() - barRoom) / 2;
         qreal stacked = 0;
         for (int s = 0; s < m_series.size(); ++s) {
