@@ -168,8 +168,7 @@ double ReportChart::axisTop() const
 ReportChart::Layout ReportChart::layout(const QFont &font, const QPaintDevice *device, const QRectF &area) const
 {
     Layout layout;
-    QPaintDevice *paintDevice = const_cast<QPaintDevice *>(device);
-    const QFontMetricsF metrics(font, paintDevice);
+    const QFontMetricsF metrics(font, device);
     const qreal line = metrics.height();
     const qreal unit = line * 0.55;
 
@@ -191,7 +190,7 @@ ReportChart::Layout ReportChart::layout(const QFont &font, const QPaintDevice *d
     bool placed = false;
     for (qreal scale : LabelScales) {
         const QFont labelFont = scaled(font, scale);
-        const QFontMetricsF labelMetrics(labelFont, paintDevice);
+        const QFontMetricsF labelMetrics(labelFont, device);
         qreal widest = 0;
         qreal widestLine = 0;
         bool broken = false;
@@ -222,7 +221,7 @@ ReportChart::Layout ReportChart::layout(const QFont &font, const QPaintDevice *d
     if (layout.plot.height() <= line)
         return layout; // too low for bars and labels: nothing fits
 
-    const QFontMetricsF labelMetrics(layout.labelFont, paintDevice);
+    const QFontMetricsF labelMetrics(layout.labelFont, device);
     const qreal labelTop = layout.plot.bottom() + unit * 0.4;
     for (int c = 0; c < count; ++c) {
         const QRectF slice(layout.plot.left() + c * band, layout.plot.top(), band, layout.plot.height());
@@ -358,7 +357,7 @@ int ReportChart::barsThatFit(const QFont &font, const QPaintDevice *device, cons
     if (whole.fits)
         return count;
     // Upright labels in the smallest type need the narrowest slices.
-    const qreal narrowest = QFontMetricsF(scaled(font, SmallestLabel), const_cast<QPaintDevice *>(device)).height();
+    const qreal narrowest = QFontMetricsF(scaled(font, SmallestLabel), device).height();
     return std::clamp(int(whole.plot.width() / narrowest), 1, count);
 }
 
@@ -369,7 +368,7 @@ qreal ReportChart::widthForAllBars(const QFont &font, const QPaintDevice *device
     const qreal probe = 1000;
     const Layout sample = layout(font, device, QRectF(0, 0, probe, height));
     const qreal margins = probe - sample.plot.width();
-    const qreal slice = QFontMetricsF(font, const_cast<QPaintDevice *>(device)).height() * 1.05;
+    const qreal slice = QFontMetricsF(font, device).height() * 1.05;
     return margins + slice * m_categories.size();
 }
 
