@@ -5,7 +5,8 @@
 // loaded meal list holds; and every export of the meal list beside writing the same cells with the
 // bare means (the texts joined into one buffer for txt/csv/htm/rtf, the sheet writer's cells for
 // xls/xlsx, QPainter text on QPdfWriter for pdf); and the streamed exports of the command line
-// over a year's meal list of 650,000 rows, with their peak memory.
+// over a year's meal list of 650,000 rows, with their peak memory; and how long LibreOffice
+// Writer takes to open the rtf meal list of a week and of a month.
 #include "BenchDataModule.h"
 #include "BenchDatabase.h"
 #include "SideBySide.h"
@@ -31,6 +32,8 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -421,6 +424,108 @@ void BM_StreamedExport(benchmark::State &state, ReportExporter::Format format)
     state.counters["file_MiB"] = QFileInfo(fileName).size() / 1048576.0;
 }
 
+// The meal list's shown columns as the report window has them, without a database.
+ReportHeading mealListHeading()
+{
+    using Type = ReportColumn::Type;
+    ReportHeading heading;
+    heading.title = Reports::menuTexts().at(Reports::MealList);
+    heading.period = ReportPeriodText(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    const struct
+    {
+        const char *field;
+        const char *caption;
+        Type type;
+    } columns[] = {{"SALESIDNO", "일련번호", Type::Integer}, {"SDATE", "연월일", Type::Date}, {"SYOIL", "요일", Type::Text},
+                   {"BREAKFASTTIME", "아침시간", Type::Time}, {"BREAKFAST", "아침수량", Type::Integer},
+                   {"LUNCHTIME", "점심시간", Type::Time}, {"LUNCH", "점심수량", Type::Integer},
+                   {"DINNERTIME", "저녁시간", Type::Time}, {"DINNER", "저녁수량", Type::Integer},
+                   {"STDNO", "학번", Type::Text}, {"CARDNO", "카드번호", Type::Text}, {"CUSTNAME", "성명", Type::Text},
+                   {"TEL", "집전화", Type::Text}, {"HP", "이동전화", Type::Text}, {"FM", "성별", Type::Text},
+                   {"GRADE", "학년", Type::Text}, {"CLASSROOM", "학급", Type::Text}, {"CLASSNO", "학급번호", Type::Integer},
+                   {"MAJOR", "전공", Type::Text}};
+    for (const auto &c : columns) {
+        ReportColumn column;
+        column.field = QString::fromLatin1(c.field);
+        column.caption = QString::fromUtf8(c.caption);
+        column.type = c.type;
+        column.wraps = column.field == QLatin1String("CUSTNAME") || column.field == QLatin1String("MAJOR");
+        heading.columns << column;
+    }
+    return heading;
+}
+
+// LibreOffice Writer, headless with a profile of its own, converting `file` to PDF: what opening
+// the file costs (reading and laying out every page). Seconds; throws when Writer fails.
+double writerSeconds(const QString &file, const QString &outFolder)
+{
+    static QTemporaryDir profile;
+    const QString office = QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+    const QStringList arguments{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                                QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
+                                QStringLiteral("--convert-to"), QStringLiteral("pdf:writer_pdf_Export"),
+                                QStringLiteral("--outdir"), outFolder, file};
+    // A new profile ends the first start with 81 ("start me again"); that start is not timed.
+    for (int start = 0; start < 3; ++start) {
+        QProcess writer;
+        const auto started = std::chrono::steady_clock::now();
+        writer.start(office, arguments);
+        if (!writer.waitForFinished(30 * 60 * 1000))
+            fail(QStringLiteral("Writer did not finish within 30 minutes"));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0)
+            return seconds;
+        if (writer.exitCode() != 81)
+            fail(QStringLiteral("Writer failed: %1").arg(QString::fromLocal8Bit(writer.readAll())));
+    }
+    fail(QStringLiteral("Writer would not start"));
+}
+
+// The meal list of a week (1,553 rows), a month (6,700 rows) or a term (19,000 rows) of a school of
+// about 360 students as rtf,
+// opened in Writer: as written (tables of 50 rows) and, for the comparison, the same file with
+// the body made one table again (the paragraphs between the tables taken out), as it was written
+// before. Counters: writer_s, file_MiB, pages.
+void BM_WriterOpens(benchmark::State &state, int rows, bool oneTable)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/program/soffice.bin"))) {
+        state.SkipWithError("LibreOffice Writer is not installed");
+        return;
+    }
+    YearOfMeals source(mealListHeading(), rows);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("meals.rtf"));
+    QString error;
+    if (!ExportReportFile(fileName, *ReportExporter::create(ReportExporter::Format::Rtf), source, &error))
+        fail(error);
+    if (oneTable) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadWrite))
+            fail(file.errorString());
+        QByteArray rtf = file.readAll();
+        const QByteArray tableEnd = "\\pard\\plain\\fs2\\sl-1\\slmult0\\par\n";
+        const qsizetype body = rtf.indexOf("\\row", rtf.indexOf("{\\header ")) + 5;
+        QByteArray bodyText = rtf.mid(body);
+        bodyText.replace(tableEnd + "\\trowd", "\\trowd");
+        rtf = rtf.left(body) + bodyText;
+        file.resize(0);
+        file.write(rtf);
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds = writerSeconds(fileName, folder.path());
+        state.SetIterationTime(seconds);
+    }
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {folder.filePath(QStringLiteral("meals.pdf"))});
+    info.waitForFinished(60000);
+    const QString pages = QString::fromUtf8(info.readAllStandardOutput()).section(QStringLiteral("Pages:"), 1).section(u'\n', 0, 0);
+    state.counters["rows"] = rows;
+    state.counters["writer_s"] = seconds;
+    state.counters["pages"] = pages.trimmed().toInt();
+    state.counters["file_MiB"] = QFileInfo(fileName).size() / 1048576.0;
+}
+
 } // namespace
 
 BENCHMARK(BM_MealListMemory)->Name("BM_Memory/meal_list")->UseManualTime()->Iterations(1);
@@ -442,6 +547,10 @@ BENCHMARK_CAPTURE(BM_StreamedExport, rtf, ReportExporter::Format::Rtf)->Name("BM
 BENCHMARK_CAPTURE(BM_StreamedExport, xls, ReportExporter::Format::Xls)->Name("BM_Stream/xls_650k_refused")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_StreamedExport, xlsx, ReportExporter::Format::Xlsx)->Name("BM_Stream/xlsx_650k")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_StreamedExport, pdf, ReportExporter::Format::Pdf)->Name("BM_Stream/pdf_650k")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WriterOpens, week, 1553, false)->Name("BM_WriterOpens/rtf_week")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WriterOpens, week_one_table, 1553, true)->Name("BM_WriterOpens/rtf_week_one_table")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WriterOpens, month, 6700, false)->Name("BM_WriterOpens/rtf_month")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_WriterOpens, term, 19000, false)->Name("BM_WriterOpens/rtf_term")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,6 @@
 #include "TFrmBackup.h"
 
+#include "BackupFailure.h"
 #include "DatabaseBackup.h"
 #include "FbError.h"
 #include "IniFile.h"
@@ -140,6 +141,7 @@ void TFrmBackup::RunBackup()
     BackupServiceAttach();
 
     const auto notify = [this](const QString &line) { BackupServiceTextNotify(line); };
+    bool completed = false;
     try {
         const QString file = m_backup->backup(folder, notify);
         const DatabaseBackup::Verification verification = m_backup->verify(file, notify);
@@ -147,15 +149,19 @@ void TFrmBackup::RunBackup()
             BackupServiceTextNotify(notice);
         BackupServiceTextNotify(verification.text);
         BackupServiceTextNotify(m_backup->fileLine(file));
-        if (verification.passed)
+        completed = verification.passed;
+        if (completed)
             BackupServiceTextNotify(FinishedLine);
     } catch (const std::exception &error) {
-        BackupServiceTextNotify(QStringLiteral("Error : ") + QString::fromUtf8(error.what()));
+        BackupServiceTextNotify(BackupFailureText(error));
     }
 
     m_dm.ConnectDatabase();
     IniFile::writeValue(m_dm.IniFileName(), Section, Key, typed);
     setBusy(false);
+    // After a failure the operator may mend the cause (the folder, the server) and try again here.
+    if (!completed)
+        btnBackup->setEnabled(true);
 }
 
 void TFrmBackup::BackupServiceAttach()

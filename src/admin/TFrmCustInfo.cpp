@@ -34,6 +34,13 @@ TFrmCustInfo::QuestionHook &questionHook()
 
 const QString EntryError = QStringLiteral("데이터 입력 오류");
 
+// The duplicate message, and who holds the number when that is known.
+QString duplicateText(const QString &message, const NumberHolder &holder)
+{
+    const QString who = NumberHolderText(holder);
+    return who.isEmpty() ? message : message + QLatin1Char('\n') + who;
+}
+
 QLineEdit *lineEdit(QWidget *parent, const char *name, int maxLength)
 {
     auto *edit = new QLineEdit(parent);
@@ -275,8 +282,9 @@ void TFrmCustInfo::DBEdit2Change()
 
 void TFrmCustInfo::btnStdCheckClick()
 {
-    if (IsStdNoTaken(m_dm.Database(), DBEdit1->text(), m_student.CUSTOMERIDNO)) {
-        showMessage(QMessageBox::Critical, QStringLiteral("학번 중복"), QStringLiteral("학번이 중복 입력 되었습니다."));
+    if (const NumberHolder holder = StdNoHolder(m_dm.Database(), DBEdit1->text(), m_student.CUSTOMERIDNO); holder.taken) {
+        showMessage(QMessageBox::Critical, QStringLiteral("학번 중복"),
+                    duplicateText(QStringLiteral("학번이 중복 입력 되었습니다."), holder));
         return;
     }
     checkFinished(btnStdCheck);
@@ -284,8 +292,9 @@ void TFrmCustInfo::btnStdCheckClick()
 
 void TFrmCustInfo::btnCardNoCheckClick()
 {
-    if (IsCardNoTaken(m_dm.Database(), DBEdit2->text(), m_student.CUSTOMERIDNO)) {
-        showMessage(QMessageBox::Critical, QStringLiteral("카드번호 중복"), QStringLiteral("카드번호가 중복 입력 되었습니다."));
+    if (const NumberHolder holder = CardNoHolder(m_dm.Database(), DBEdit2->text(), m_student.CUSTOMERIDNO); holder.taken) {
+        showMessage(QMessageBox::Critical, QStringLiteral("카드번호 중복"),
+                    duplicateText(QStringLiteral("카드번호가 중복 입력 되었습니다."), holder));
         return;
     }
     checkFinished(btnCardNoCheck);

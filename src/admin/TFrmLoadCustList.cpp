@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -158,22 +159,31 @@ bool TFrmLoadCustList::GridToStaging(QList<StagedStudent> &staged)
 
 void TFrmLoadCustList::ApplyStaging(const QList<StagedStudent> &staged)
 {
+    RosterImport::Counts counts;
     try {
-        RosterImport::apply(m_dm.Database(), staged,
-                            [this](RosterImport::Pass, int position, int maximum) { setProgress(position, maximum); });
+        counts = RosterImport::apply(m_dm.Database(), staged,
+                                     [this](RosterImport::Pass, int position, int maximum) { setProgress(position, maximum); });
     } catch (const RosterImport::Failed &failed) {
         setProgress(0, 1); // everything was rolled back: nothing of the sheet was applied
         if (!m_dm.pFibErrorHandlerFIBErrorEvent(failed.error()))
             return; // a lost connection has its own box and ends the program
         DiagnosticLog::write(failed.error().message());
-        showMessage(QMessageBox::NoIcon, QApplication::applicationDisplayName(), failed.text());
+        // One box: why, then what became of the roster.
         showMessage(QMessageBox::Critical, QStringLiteral("오류"),
-                    failed.pass() == RosterImport::Pass::Reset
-                        ? QStringLiteral("데이터 초기화중에 오류가발생하였습니다.")
-                        : QStringLiteral("데이터 입력중에 오류가발생하였습니다."));
+                    QStringLiteral("%1\n\n%2\n명단은 바뀌지 않았습니다.")
+                        .arg(failed.text(), failed.pass() == RosterImport::Pass::Reset
+                                                ? QStringLiteral("데이터 초기화중에 오류가발생하였습니다.")
+                                                : QStringLiteral("데이터 입력중에 오류가발생하였습니다.")));
         return;
     }
-    showMessage(QMessageBox::Information, QStringLiteral("알림"), QStringLiteral("데이터 입력 완료"));
+    showMessage(QMessageBox::Information, QStringLiteral("알림"), finishedText(counts));
+}
+
+QString TFrmLoadCustList::finishedText(const RosterImport::Counts &counts)
+{
+    const QLocale korean(QLocale::Korean);
+    return QStringLiteral("데이터 입력 완료\n\n추가 %1명, 변경 %2명, 휴면 전환 %3명")
+        .arg(korean.toString(counts.added), korean.toString(counts.updated), korean.toString(counts.madeDormant));
 }
 
 void TFrmLoadCustList::setProgress(int position, int maximum)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LongRunDialog.h"
+#include "RosterImport.h"
 #include "RosterStaging.h"
 
 #include <QMessageBox>
@@ -40,6 +41,8 @@ public:
     bool readFile(const QString &path);
 
     SheetTableModel *sheet() const { return m_sheet; }
+    // "데이터 입력 완료" with how many students the import added, changed and made dormant.
+    static QString finishedText(const RosterImport::Counts &counts);
 
     QLabel *lblInstruction = nullptr;
     QPushButton *btnRead = nullptr;

@@ -56,7 +56,7 @@ TFrmLoadVisitData::TFrmLoadVisitData(TDm &dm, QWidget *parent)
     , m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmLoadVisitData"));
-    setWindowTitle(QStringLiteral("로드 데이터(배식) 적용"));
+    setWindowTitle(QStringLiteral("로그 데이터 적용하기")); // as its menu item says
     setModal(true);
     buildControls();
     LoadMealWindows();

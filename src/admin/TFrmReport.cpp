@@ -51,7 +51,7 @@ void TFrmReport::setHooks(Hooks newHooks)
 QStringList TFrmReport::saveFilters()
 {
     return {QStringLiteral("텍스트 파일(*.txt)"),         QStringLiteral("쉼표 구분자 텍스트 파일 (*.csv)"),
-            QStringLiteral("HTML file (*.htm)"),          QStringLiteral("서식있는 텍스트 파일 (*.rtf)"),
+            QStringLiteral("웹 문서 (*.htm)"),          QStringLiteral("서식있는 텍스트 파일 (*.rtf)"),
             QStringLiteral("엑셀(97~2013)(*.xls)"),        QStringLiteral("엑셀 통합 문서 (*.xlsx)"),
             QStringLiteral("PDF 문서 (*.pdf)")};
 }
@@ -110,11 +110,12 @@ void TFrmReport::buildControls()
     chartView = new ReportChartView(this);
     chartView->setObjectName(QStringLiteral("chartView"));
     chartView->hide();
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    // The chart under the grid: its bars and their labels get the window's whole width.
+    auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(DBGrid);
     splitter->addWidget(chartView);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
 
     auto *top = new QHBoxLayout;
@@ -199,6 +200,11 @@ void TFrmReport::btnOpenClick()
     if (index < 0 || index >= Reports::Count)
         return;
     closeResult();
+    // A reversed period would show an empty report as if nothing had been served.
+    if (const QString problem = Reports::periodProblem(index, sDate->date(), eDate->date()); !problem.isEmpty()) {
+        showMessage(QMessageBox::Warning, QApplication::applicationDisplayName(), problem);
+        return;
+    }
     ReportTable table;
     try {
         table = Reports::load(m_dm.Database(), index, sDate->date(), eDate->date());

@@ -19,7 +19,7 @@ class QSplitter;
 class TDm;
 
 // The report window: one of the fixed reports for a period, shown in a read-only grid that sorts,
-// filters and totals it, with a chart beside it for the reports that have one (following the
+// filters and totals it, with a chart under it for the reports that have one (following the
 // filter); the column layout kept per report; export to a file and print through a preview. The
 // buttons are enabled only when they can act, and the caption counts the rows shown. It only
 // reads the database.

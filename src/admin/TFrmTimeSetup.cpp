@@ -1,6 +1,7 @@
 #include "TFrmTimeSetup.h"
 
 #include "FbError.h"
+#include "MealTimeEdit.h"
 #include "MealWindowRules.h"
 #include "TDm.h"
 #include "WidgetUserInterface.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,15 +47,12 @@ void TFrmTimeSetup::buildControls()
     grid->setVerticalSpacing(10);
 
     const auto picker = [this](const char *name) {
-        auto *edit = new QTimeEdit(this);
+        auto *edit = new MealTimeEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        // Hours and minutes only; the seconds of the loaded value stay in the edit's time and are
-        // kept when the hour or minute changes.
-        edit->setDisplayFormat(QStringLiteral("HH:mm"));
         edit->setMinimumWidth(86);
         return edit;
     };
-    const auto row = [this, grid](int index, const QString &caption, QTimeEdit *start, QTimeEdit *end) {
+    const auto row = [this, grid](int index, const QString &caption, MealTimeEdit *start, MealTimeEdit *end) {
         grid->addWidget(new QLabel(caption, this), index, 0);
         grid->addWidget(start, index, 1);
         grid->addWidget(new QLabel(QStringLiteral("부터"), this), index, 2);
@@ -108,7 +105,8 @@ void TFrmTimeSetup::FormCreate()
     }
     btnOK->setEnabled(m_rowLoaded);
 
-    const MealWindows &windows = m_row.windows;
+    // The pickers hold what they show: seconds an older save left behind are not kept.
+    const MealWindows windows = MealWindowsShown(m_row.windows);
     edtMSTime->setTime(windows.breakfastStart);
     edtMETIME->setTime(windows.breakfastEnd);
     edtLSTIME->setTime(windows.lunchStart);
@@ -119,21 +117,25 @@ void TFrmTimeSetup::FormCreate()
 
 MealWindows TFrmTimeSetup::pickedWindows() const
 {
-    return MealWindows{edtMSTime->time(), edtMETIME->time(), edtLSTIME->time(),
-                       edtLETIME->time(), edtDSTIME->time(), edtDETIME->time()};
+    return MealWindowsShown(MealWindows{edtMSTime->time(), edtMETIME->time(), edtLSTIME->time(),
+                                        edtLETIME->time(), edtDSTIME->time(), edtDETIME->time()});
 }
 
 void TFrmTimeSetup::btnOKClick()
 {
     if (!m_rowLoaded)
         return;
-    MealTimeRow row = m_row;
-    row.windows = pickedWindows();
+    // A part typed but not yet taken (the focus never left the picker) counts as typed.
+    for (MealTimeEdit *picker : {edtMSTime, edtMETIME, edtLSTIME, edtLETIME, edtDSTIME, edtDETIME})
+        picker->interpretText();
+    const MealWindows picked = pickedWindows();
     // A reversed or overlapping period would make the station serve the wrong meal or none.
-    if (const QString problem = MealWindowsProblem(row.windows); !problem.isEmpty()) {
+    if (const QString problem = MealWindowsProblem(picked); !problem.isEmpty()) {
         showMessage(problem);
         return;
     }
+    MealTimeRow row = m_row;
+    row.windows = MealWindowsToStore(picked);
     try {
         if (!SaveMealTimeRow(m_dm.Database(), row)) {
             // Another console removed the row meanwhile; saying "saved" would be wrong.

@@ -7,14 +7,16 @@
 #include <exception>
 #include <functional>
 
+class MealTimeEdit;
 class QPushButton;
-class QTimeEdit;
 class TDm;
 
 // The modal dialog in which a grade-1 operator sets the three daily meal periods, kept in the first
-// row of TB_SETUPTIME. Opening creates the default row on an empty table; "저장" writes the six times
-// and closes when no period is reversed and no two overlap (MealWindowsProblem), otherwise it says
-// why and stays open; every other way out writes nothing.
+// row of TB_SETUPTIME. Opening creates the default row on an empty table. The pickers show and edit
+// hours and minutes; "저장" stores each start at its minute's first second and each end at its
+// last (an unused period, start = end, with the start in both: MealWindowsToStore) and closes when
+// no period is reversed and no two share a minute (MealWindowsProblem), otherwise it says why in
+// hh:mm and stays open; every other way out writes nothing.
 class TFrmTimeSetup : public QDialog
 {
     Q_OBJECT
@@ -33,15 +35,15 @@ public:
 
     // The row as it was read (or created); what a save writes to.
     const MealTimeRow &loadedRow() const { return m_row; }
-    // The six pickers as they stand, seconds included.
+    // The six pickers as they stand: hours and minutes.
     MealWindows pickedWindows() const;
 
-    QTimeEdit *edtMSTime = nullptr;
-    QTimeEdit *edtMETIME = nullptr;
-    QTimeEdit *edtLSTIME = nullptr;
-    QTimeEdit *edtLETIME = nullptr;
-    QTimeEdit *edtDSTIME = nullptr;
-    QTimeEdit *edtDETIME = nullptr;
+    MealTimeEdit *edtMSTime = nullptr;
+    MealTimeEdit *edtMETIME = nullptr;
+    MealTimeEdit *edtLSTIME = nullptr;
+    MealTimeEdit *edtLETIME = nullptr;
+    MealTimeEdit *edtDSTIME = nullptr;
+    MealTimeEdit *edtDETIME = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
 

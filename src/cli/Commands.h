@@ -2,7 +2,9 @@
 
 #include <QDate>
 #include <QHostAddress>
+#include <QList>
 #include <QString>
+#include <QTime>
 
 #include <functional>
 
@@ -47,6 +49,14 @@ public:
         quint16 port = 0;
     };
 
+    // A meal period set by meal-times: mpBreakfast, mpLunch or mpDinner, hours and minutes.
+    struct MealSpan
+    {
+        int period = 0;
+        QTime start;
+        QTime end;
+    };
+
     Commands(const QString &programFolder, const QString &alias, QTextStream &out, QTextStream &err);
 
     QString confFileName() const { return m_confFileName; }
@@ -66,6 +76,10 @@ public:
     // Period -1: the one running now. An accepted meal sends the meal notice as a station does.
     int check(const QString &cardNo, int period, const NoticeSettings &notice);
     int seedDemo();
+    // Prints the three meal periods as the meal time window shows them, one line each:
+    // NAME<TAB>HH:mm<TAB>HH:mm<TAB>used|unused. With `changes`, first sets those periods under the
+    // window's rules (stored as it stores them); a refusal fails with the window's message.
+    int mealTimes(const QList<MealSpan> &changes);
     // Writes report `index` (0 to Reports::Count - 1) for the period into `fileName` in the format
     // named by `format` (txt, csv, htm, rtf, xls, xlsx, pdf; png: the report's chart alone, 800 x
     // 500), with exactly the columns the report window shows, the footer row last for the totals

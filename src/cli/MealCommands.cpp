@@ -1,4 +1,5 @@
-// brivoctl's meal commands: check (one card, with the meal notice) and apply-log (a checker's log file).
+// brivoctl's meal commands: check (one card, with the meal notice), meal-times (the three periods)
+// and apply-log (a checker's log file).
 #include "Commands.h"
 
 #include "DbInfo.h"
@@ -8,6 +9,7 @@
 #include "MealNotice.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
+#include "MealWindowRules.h"
 #include "VisitLog.h"
 #include "VisitLogApply.h"
 #include "VisitLogReader.h"
@@ -47,6 +49,42 @@ int Commands::check(const QString &cardNo, int period, const NoticeSettings &not
         return fail(result.errorText);
     if (result.verdict == ckServed && notice.send)
         sendNotice(server.Ip(), notice);
+    return Done;
+}
+
+int Commands::mealTimes(const QList<MealSpan> &changes)
+{
+    FbConnection db;
+    if (!connect(db))
+        return Failed;
+    MealWindows windows;
+    try {
+        if (changes.isEmpty()) {
+            // Without a row the stations serve by the built-in times: those are what is in force.
+            const std::optional<MealTimeRow> row = ReadMealTimeRow(db);
+            windows = row ? row->windows : MealWindows::defaults();
+        } else {
+            MealTimeRow row = OpenMealTimeRow(db);
+            MealWindows shown = MealWindowsShown(row.windows);
+            for (const MealSpan &change : changes)
+                SetMealSpan(shown, change.period, MealTimeShown(change.start), MealTimeShown(change.end));
+            if (const QString problem = MealWindowsProblem(shown); !problem.isEmpty())
+                return fail(problem);
+            row.windows = MealWindowsToStore(shown);
+            if (!SaveMealTimeRow(db, row))
+                return fail(QStringLiteral("저장할 급식 시간 자료가 없습니다. 다시 실행해 주세요."));
+            windows = row.windows;
+        }
+    } catch (const FbError &error) {
+        return fail(error.message());
+    }
+    for (int period = mpBreakfast; period <= mpDinner; ++period) {
+        const QTime start = MealStart(windows, period);
+        const QTime end = MealEnd(windows, period);
+        m_out << MealName(period) << '\t' << MealTimeText(start) << '\t' << MealTimeText(end) << '\t'
+              << (MealWindowUsed(start, end) ? "used" : "unused") << '\n';
+    }
+    m_out.flush();
     return Done;
 }
 

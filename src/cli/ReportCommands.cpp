@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QSize>
+#include <QStringList>
 #include <QTextStream>
 
 #include <memory>
@@ -21,6 +22,8 @@ int Commands::report(int index, const QDate &first, const QDate &last, const QSt
         return fail(QStringLiteral("보고서 번호는 0부터 %1까지입니다: %2").arg(Reports::Count - 1).arg(index));
     if (!first.isValid() || !last.isValid())
         return fail(QStringLiteral("날짜는 YYYY-MM-DD 형식의 실제 날짜여야 합니다."));
+    if (const QString problem = Reports::periodProblem(index, first, last); !problem.isEmpty())
+        return fail(problem);
     const bool png = format == QLatin1String("png");
     ReportExporter::Format exportFormat = ReportExporter::Format::Text;
     if (!png && (!ReportFormatOf(format, &exportFormat) || format != format.toLower()))
@@ -43,7 +46,12 @@ int Commands::report(int index, const QDate &first, const QDate &last, const QSt
         if (charted && chart.isEmpty() && !cursor.errorString().isEmpty())
             return fail(cursor.errorString());
         if (png) {
-            written = chart.writePng(fileName, QSize(ReportChart::PngWidth, ReportChart::PngHeight), &error);
+            // A chart whose bars do not fit one image with their labels goes on in NAME-2.png, ...
+            QStringList paths;
+            written = chart.writePng(fileName, QSize(ReportChart::PngWidth, ReportChart::PngHeight), &error, &paths);
+            for (const QString &path : paths)
+                m_out << path << '\n';
+            m_out.flush();
         } else if (exportFormat == ReportExporter::Format::Pdf) {
             written = ExportReportPdf(fileName, cursor, QDate::currentDate(), &error, chart);
         } else {

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "TerminationSignals.h"
 #include "MealRules.h"
+#include "MealWindowRules.h"
 #include "ProgramFolder.h"
 #include "UpdateNames.h"
 
@@ -43,6 +44,13 @@ const char *const UsageText =
     "        A recorded meal sends the meal notice \"Data Add\" to the configured server, UDP port\n"
     "        3051, as a checker station does; --no-notice leaves it out.\n"
     "        --notice-to ADDRESS:PORT sends it there instead (for testing)\n"
+    "  meal-times [--breakfast HH:MM-HH:MM] [--lunch HH:MM-HH:MM] [--dinner HH:MM-HH:MM]\n"
+    "        print the three meal periods as the console's meal time window shows them, one line\n"
+    "        each: NAME<TAB>START<TAB>END<TAB>used|unused. A period is served from its start minute\n"
+    "        to the end of its end minute (11:00-16:59 ends at 16:59:59, so the next may start at\n"
+    "        17:00); equal start and end mark it unused. The options set those periods first, as\n"
+    "        the window does; periods that share a minute or end before they start are refused\n"
+    "        (status 1, the window's message)\n"
     "  import-roster FILE [--dry-run]\n"
     "        replace the meal roster with the first sheet of an .xls or .xlsx file, all or nothing:\n"
     "        every row is checked first (a refused row is named by its serial number, status 1);\n"
@@ -53,8 +61,10 @@ const char *const UsageText =
     "        write a report into FILE (exactly that name): N 0 roster, 1 meals in the period,\n"
     "        2 daily totals, 3 monthly totals, 4 totals per student, 5 students who signed up\n"
     "        but did not eat, 6 rates per class; FORMAT txt, csv, htm, rtf, xls, xlsx or pdf, the\n"
-    "        columns the report window shows; png writes the chart alone (reports 2, 3 and 6);\n"
-    "        the period defaults to the current month, both days included\n"
+    "        columns the report window shows; png writes the chart alone (reports 2, 3 and 6,\n"
+    "        800 x 500) and prints its path; a chart whose bars do not all fit with their labels\n"
+    "        goes on in FILE-2.png, FILE-3.png, ..., each path printed. The period defaults to the\n"
+    "        current month, both days included; a first day after the last fails (status 1)\n"
     "  apply-log FILE [--out RESULT.xls|RESULT.xlsx]\n"
     "        apply a checker station's log file to the meal records, as the console's log-apply\n"
     "        window does; prints LINE<TAB>DATE<TAB>TIME<TAB>CARDNO<TAB>VERDICT per log line, then\n"
@@ -181,7 +191,8 @@ bool hasControlCharacter(const QString &text)
 }
 
 const QStringList Subcommands = {QStringLiteral("configure"), QStringLiteral("create-db"),
-                                 QStringLiteral("check"), QStringLiteral("import-roster"), QStringLiteral("report"),
+                                 QStringLiteral("check"), QStringLiteral("meal-times"), QStringLiteral("import-roster"),
+                                 QStringLiteral("report"),
                                  QStringLiteral("seed-demo"), QStringLiteral("apply-log"), QStringLiteral("backup"),
                                  QStringLiteral("verify-backup"),
                                  QStringLiteral("keygen"), QStringLiteral("sign"), QStringLiteral("release"),
@@ -234,6 +245,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption comPortOption(QStringLiteral("comport"), QString(), QStringLiteral("DEVICE"));
     const QCommandLineOption periodOption(QStringLiteral("period"), QString(), QStringLiteral("PERIOD"));
     const QCommandLineOption noNoticeOption(QStringLiteral("no-notice"));
+    const QCommandLineOption breakfastOption(QStringLiteral("breakfast"), QString(), QStringLiteral("HH:MM-HH:MM"));
+    const QCommandLineOption lunchOption(QStringLiteral("lunch"), QString(), QStringLiteral("HH:MM-HH:MM"));
+    const QCommandLineOption dinnerOption(QStringLiteral("dinner"), QString(), QStringLiteral("HH:MM-HH:MM"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
     const QCommandLineOption fromOption(QStringLiteral("from"), QString(), QStringLiteral("YYYY-MM-DD"));
     const QCommandLineOption toOption(QStringLiteral("to"), QString(), QStringLiteral("YYYY-MM-DD"));
@@ -257,6 +271,8 @@ int main(int argc, char *argv[])
         parser.addOption(passwordStdinOption);
     else if (command == QLatin1String("check"))
         parser.addOptions({periodOption, noNoticeOption, noticeToOption});
+    else if (command == QLatin1String("meal-times"))
+        parser.addOptions({breakfastOption, lunchOption, dinnerOption});
     else if (command == QLatin1String("import-roster"))
         parser.addOption(dryRunOption);
     else if (command == QLatin1String("apply-log"))
@@ -371,6 +387,27 @@ int main(int argc, char *argv[])
                 return usage(err, QStringLiteral("--notice-to takes ADDRESS:PORT, an address such as 127.0.0.1"));
         }
         status = commands.check(positional.first(), period, notice);
+    } else if (command == QLatin1String("meal-times")) {
+        if (!positional.isEmpty())
+            return usage(err, QStringLiteral("meal-times takes no argument \"%1\"").arg(positional.first()));
+        QList<Commands::MealSpan> changes;
+        const std::pair<const QCommandLineOption *, int> periods[] = {
+            {&breakfastOption, mpBreakfast}, {&lunchOption, mpLunch}, {&dinnerOption, mpDinner}};
+        for (const auto &[option, period] : periods) {
+            if (!parser.isSet(*option))
+                continue;
+            Commands::MealSpan span;
+            span.period = period;
+            if (!ParseMealSpan(parser.value(*option), &span.start, &span.end)) {
+                err << "brivoctl: "
+                    << QStringLiteral("--%1 값 \"%2\"을(를) 읽을 수 없습니다. 시작과 끝을 HH:MM-HH:MM으로 쓰세요 (예: 11:00-13:30).")
+                           .arg(option->names().first(), parser.value(*option))
+                    << '\n' << Qt::flush;
+                return Commands::Failed;
+            }
+            changes << span;
+        }
+        status = commands.mealTimes(changes);
     } else if (command == QLatin1String("import-roster")) {
         if (positional.size() != 1 || positional.first().isEmpty())
             return usage(err, QStringLiteral("import-roster takes one file"));

@@ -472,7 +472,7 @@ private slots:
                 }
         });
         item->trigger();
-        QCOMPARE(opened, QStringLiteral("로드 데이터(배식) 적용"));
+        QCOMPARE(opened, QStringLiteral("로그 데이터 적용하기"));
     }
 
     void logOffAppliesTheNewGrade()

@@ -223,17 +223,22 @@ private slots:
         TFrmBackup window(*m_dm);
         window.edtPath->setText(folder);
         window.btnBackup->click();
-        // What the server's account needs, in Korean, with the command the IT guide gives.
+        // What the server's account needs, in Korean, with the command the IT guide gives, then the
+        // server's own line.
         const QString memo = window.Log->toPlainText();
         const QString file = folder + QStringLiteral("/zbtest_backupwindow_140305_093012.fbk");
-        QVERIFY2(memo.endsWith(QStringLiteral("Error : 데이터베이스 서버가 백업 파일을 만들 수 없습니다: %1\n"
-                                              "서버 컴퓨터에서 데이터베이스 서버의 계정(firebird)이 폴더 %2에 쓸 수 있어야 합니다. "
-                                              "서버 컴퓨터에서 다음 명령으로 폴더를 준비하십시오:\n"
-                                              "sudo install -d -o firebird -g firebird -m 750 %2")
-                                   .arg(file, folder)),
-                 qPrintable(memo));
+        const QString told = QStringLiteral("오류 : 데이터베이스 서버가 백업 파일을 만들 수 없습니다: %1\n"
+                                            "서버 컴퓨터에서 데이터베이스 서버의 계정(firebird)이 폴더 %2에 쓸 수 있어야 합니다. "
+                                            "서버 컴퓨터에서 다음 명령으로 폴더를 준비하십시오:\n"
+                                            "sudo install -d -o firebird -g firebird -m 750 %2\n")
+                                 .arg(file, folder);
+        QVERIFY2(memo.contains(told), qPrintable(memo));
+        const QString original = memo.mid(memo.indexOf(told) + told.size());
+        QVERIFY2(original.contains(QStringLiteral("backup file")) && original.contains(file), qPrintable(original));
+        QVERIFY(!memo.contains(QStringLiteral("Error :")));
         QVERIFY(!memo.contains(Finished));
-        QVERIFY(!window.btnBackup->isEnabled());
+        // After a failure the operator mends the cause and tries again in the same window.
+        QVERIFY(window.btnBackup->isEnabled());
         QVERIFY(m_dm->isConnected());
         QCOMPARE(storedFolder(), folder);
         QVERIFY(m_messages.isEmpty());

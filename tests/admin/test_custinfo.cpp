@@ -32,6 +32,9 @@ const QString Alias = QStringLiteral("zbtest_custinfo");
 const QString EveryWeekday = QStringLiteral("월화수목금토일");
 const QString StdTaken = QStringLiteral("학번 중복: 학번이 중복 입력 되었습니다.");
 const QString CardTaken = QStringLiteral("카드번호 중복: 카드번호가 중복 입력 되었습니다.");
+// The holder, named after the message: the roster does not show a dormant one.
+const QString ByLeeSeoyeon = QStringLiteral("\n이서연(학번 102) 학생에게 이미 등록되어 있습니다.");
+const QString ByDormantPark = QStringLiteral("\n휴면 학생 박지호(학번 103)에게 이미 등록되어 있습니다. 휴면 학생은 학생 목록에 보이지 않습니다.");
 
 // The row the main window appends for 추가.
 Student blankStudent()
@@ -210,11 +213,11 @@ private slots:
         QTest::newRow("edit: number changed back") << "edit" << QStringList{"std=999", "std=101"} << "001" << none;
         QTest::newRow("edit: own card typed back") << "edit" << QStringList{"card=C102", "card=C101"} << "001" << none;
         QTest::newRow("edit: another student's card")
-            << "edit" << QStringList{"card=C102", "checkCard"} << "011" << QStringList{CardTaken};
+            << "edit" << QStringList{"card=C102", "checkCard"} << "011" << QStringList{CardTaken + ByLeeSeoyeon};
         QTest::newRow("edit: a dormant student's card")
-            << "edit" << QStringList{"card=C103", "checkCard"} << "011" << QStringList{CardTaken};
+            << "edit" << QStringList{"card=C103", "checkCard"} << "011" << QStringList{CardTaken + ByDormantPark};
         QTest::newRow("edit: a dormant student's number")
-            << "edit" << QStringList{"std=103", "checkStd"} << "101" << QStringList{StdTaken};
+            << "edit" << QStringList{"std=103", "checkStd"} << "101" << QStringList{StdTaken + ByDormantPark};
         QTest::newRow("edit: free card, number unchecked")
             << "edit" << QStringList{"std=999", "card=C999", "checkCard"} << "100" << none;
         QTest::newRow("edit: both free") << "edit" << QStringList{"std=999", "card=C999", "checkCard", "checkStd"} << "001"
@@ -227,8 +230,10 @@ private slots:
         QTest::newRow("add: the number of the row before") << "add" << QStringList{"std=101"} << "010" << none;
         QTest::newRow("add: the number before, free card")
             << "add" << QStringList{"std=101", "card=C201", "checkCard"} << "001" << none;
-        QTest::newRow("add: taken number") << "add" << QStringList{"std=102", "checkStd"} << "110" << QStringList{StdTaken};
-        QTest::newRow("add: taken card") << "add" << QStringList{"card=C102", "checkCard"} << "110" << QStringList{CardTaken};
+        QTest::newRow("add: taken number") << "add" << QStringList{"std=102", "checkStd"} << "110"
+                                           << QStringList{StdTaken + ByLeeSeoyeon};
+        QTest::newRow("add: taken card") << "add" << QStringList{"card=C102", "checkCard"} << "110"
+                                         << QStringList{CardTaken + ByLeeSeoyeon};
         QTest::newRow("add: compared as typed") << "add" << QStringList{"std= 102", "checkStd"} << "010" << none;
         QTest::newRow("add, nothing before: one check enables save")
             << "add-empty" << QStringList{"std=201", "checkStd"} << "001" << none;

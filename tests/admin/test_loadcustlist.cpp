@@ -69,6 +69,13 @@ private:
     ScriptedUser m_user;
     std::unique_ptr<TDm> m_dm;
     QStringList m_messages;
+    QList<QMessageBox::Icon> m_icons;
+
+    // The box of a finished import: how many students it added, changed and made dormant.
+    static QString finished(int added, int changed, int madeDormant)
+    {
+        return QStringLiteral("알림: 데이터 입력 완료\n\n추가 %1명, 변경 %2명, 휴면 전환 %3명").arg(added).arg(changed).arg(madeDormant);
+    }
     QString m_chosen;
 
 private slots:
@@ -85,8 +92,9 @@ private slots:
         QVERIFY(m_dm->load());
         TFrmLoadCustList::Hooks hooks;
         hooks.chooseFile = [this] { return m_chosen; };
-        hooks.message = [this](QMessageBox::Icon, const QString &caption, const QString &text) {
+        hooks.message = [this](QMessageBox::Icon icon, const QString &caption, const QString &text) {
             m_messages << caption + QStringLiteral(": ") + text;
+            m_icons << icon;
         };
         TFrmLoadCustList::setHooks(hooks);
     }
@@ -100,6 +108,7 @@ private slots:
                                               " VALUES (2, '30209', 'D-CARD', '정수아', 1)"));
         ExecuteStatement(m_db, QStringLiteral("SET GENERATOR GEN_TB_CUSTOMER_IDNO TO 2"));
         m_messages.clear();
+        m_icons.clear();
     }
 
     void cleanupTestCase()
@@ -141,7 +150,8 @@ private slots:
         QTRY_COMPARE(sheet->index(1, 3).data().toString(), QStringLiteral("이영미")); // committed on the next turn
 
         window.btnSave->click();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        QCOMPARE(m_messages, QStringList{finished(3, 1, 0)});
+        QCOMPARE(m_icons, QList<QMessageBox::Icon>{QMessageBox::Information});
         QVERIFY(!window.btnSave->isEnabled());
         QCOMPARE(window.ProgressBar->value(), window.ProgressBar->maximum());
         const QList<QVariantList> expected{{"1000000777", "20301", "이영미", 0}, // ordered by STDNO
@@ -171,9 +181,12 @@ private slots:
             << QStringList{"데이터 검증 오류: 일련번호 : 7라인 Cell does not contain integer value"};
         QTest::newRow("card of a dormant student")
             << "roster.xlsx" << QPoint(1, 3) << "D-CARD"
-            << QStringList{QApplication::applicationDisplayName()
-                               + ": 시트 5행 (일련번호 4): 카드번호 'D-CARD'은(는) 이미 다른 학생이 쓰고 있습니다: 학번 30209, 이름 정수아",
-                           "오류: 데이터 입력중에 오류가발생하였습니다."};
+            << QStringList{"오류: 시트 5행 (일련번호 4): 카드번호 'D-CARD'은(는) 이미 다른 학생이 쓰고 있습니다: 학번 30209, "
+                           "이름 정수아\n\n데이터 입력중에 오류가발생하였습니다.\n명단은 바뀌지 않았습니다."};
+        QTest::newRow("weekdays no editor takes")
+            << "roster.xlsx" << QPoint(10, 1) << "아무때나"
+            << QStringList{"데이터 검증 오류: 일련번호 : 2라인 점심요일 '아무때나'을(를) 요일로 읽을 수 없습니다 "
+                           "(요일이 아닌 글자: 아무때나). 월화수목금토일 중에서 쓰고 (예: 월수금), 매일이면 비워 두세요."};
         QTest::newRow("headings only") << "roster-headings-only.xlsx" << QPoint(-1, -1) << QString() << QStringList();
         QTest::newRow("a student number made equal to another's")
             << "roster.xlsx" << QPoint(2, 3) << "n77"
@@ -208,9 +221,12 @@ private slots:
             if (messages.at(i) != QLatin1String("*")) // the database's own text
                 QCOMPARE(m_messages.at(i), messages.at(i));
         }
+        // One box for a refusal, with its icon.
+        for (QMessageBox::Icon icon : std::as_const(m_icons))
+            QCOMPARE(icon, QMessageBox::Critical);
         QVERIFY(!window.btnSave->isEnabled());
         QCOMPARE(students(m_db), before);
-        if (messages.contains(QStringLiteral("오류: 데이터 입력중에 오류가발생하였습니다.")))
+        if (!messages.isEmpty() && messages.first().contains(QStringLiteral("데이터 입력중에 오류가발생하였습니다.")))
             QCOMPARE(window.ProgressBar->value(), 0); // rolled back: nothing of the sheet was applied
     }
 
@@ -229,7 +245,7 @@ private slots:
         TFrmLoadCustList window(*m_dm);
         QVERIFY(window.readFile(fixture(file)));
         window.btnSaveClick();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        QCOMPARE(m_messages, QStringList{finished(3, 0, 1)});
         const QString everyDay = QStringLiteral("월화수목금토일");
         const QList<QVariantList> expected{
             {"10101", "0012345", "김철수", "1", "2", 3, 1, "월화수목금", 1, everyDay, 0, everyDay, "인문", 0},
@@ -249,7 +265,7 @@ private slots:
         window.sheet()->setData(window.sheet()->index(0, 1), QStringLiteral("12345678901234567890"));
         window.sheet()->setData(window.sheet()->index(1, 1), QStringLiteral("3000000015"));
         window.btnSaveClick();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        QCOMPARE(m_messages, QStringList{finished(2, 0, 1)});
         QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT CARDNO FROM TB_CUSTOMER WHERE DORMANCY = 0 ORDER BY STDNO")),
                  (QList<QVariantList>{{"12345678901234567890"}, {"3000000015"}}));
     }
@@ -296,7 +312,7 @@ private slots:
         window.btnSave->click();
         window.ProgressBar->removeEventFilter(&counter);
 
-        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료\n\n추가 5,000명, 변경 0명, 휴면 전환 1명")});
         // Grid and apply count the 5,000 rows, the reset the 2 stored students.
         QVERIFY(positions.contains(qMakePair(5000, 2500)));
         QVERIFY(positions.contains(qMakePair(2, 2)));
@@ -333,7 +349,7 @@ private slots:
         });
         admin.action(QStringLiteral("MenuLoadStudentList"))->trigger();
         QVERIFY(driven);
-        QCOMPARE(m_messages, QStringList{QStringLiteral("알림: 데이터 입력 완료")});
+        QCOMPARE(m_messages, QStringList{finished(3, 1, 0)});
         QStringList shown;
         for (const Student &student : admin.shownStudents())
             shown << student.STDNO;

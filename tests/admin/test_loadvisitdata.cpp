@@ -147,7 +147,7 @@ private slots:
 
         TFrmLoadVisitData window(*m_dm);
         window.show();
-        QCOMPARE(window.windowTitle(), QStringLiteral("로드 데이터(배식) 적용"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("로그 데이터 적용하기"));
         QCOMPARE(window.btnOpen->text(), QStringLiteral("파일 불러오기"));
         QVERIFY(window.btnOpen->isEnabled());
         QVERIFY(!window.btnApply->isEnabled());

@@ -9,6 +9,7 @@
 #include "ReportFilterHeader.h"
 #include "ReportGrid.h"
 #include "ReportTableModel.h"
+#include "ReportTableSource.h"
 #include "RunMode.h"
 #include "ScriptedUser.h"
 #include "Statements.h"
@@ -227,6 +228,73 @@ private slots:
         QVERIFY(window.hasResult());
         window.btnSave->click();
         QCOMPARE(m_saveAsked, 3);
+    }
+
+    // A first day after the last is refused with a word, also for the reports that show nothing
+    // but totals; the roster, which takes no period, still opens.
+    void aReversedPeriodIsRefused()
+    {
+        TFrmReport window(*m_dm);
+        window.sDate->setDate(QDate(2026, 12, 14));
+        window.eDate->setDate(QDate(2026, 11, 15));
+        choose(window, 2);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().endsWith(QStringLiteral(": 시작일이 종료일보다 늦습니다.")), qPrintable(m_messages.first()));
+        QVERIFY(!window.hasResult());
+        QCOMPARE(window.DBGrid->loadedRowCount(), 0);
+        choose(window, 0);
+        QVERIFY(window.hasResult());
+        QCOMPARE(m_messages.size(), 1);
+    }
+
+    void theSaveTypesAreKorean()
+    {
+        QCOMPARE(TFrmReport::saveFilters().at(2), QStringLiteral("웹 문서 (*.htm)"));
+        for (const QString &filter : TFrmReport::saveFilters())
+            QVERIFY2(!filter.contains(QStringLiteral("file")), qPrintable(filter));
+    }
+
+    // In the window at 1024 x 768 the class-rate chart of a school (36 bars, 90 bars) has every
+    // label whole under its bar: as wide as the window when the bars fit, wider and scrolled
+    // sideways when they do not.
+    void theChartReadsInTheWindow_data()
+    {
+        QTest::addColumn<int>("classes");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("36 bars") << 12 << false;
+        QTest::newRow("90 bars") << 30 << true;
+    }
+
+    void theChartReadsInTheWindow()
+    {
+        QFETCH(int, classes);
+        QFETCH(bool, scrolls);
+        ReportTable table;
+        table.chart = ReportChartKind::ClassRates;
+        table.columns = {{QStringLiteral("GRADE"), QStringLiteral("학년")}, {QStringLiteral("CLASSROOM"), QStringLiteral("학급")},
+                         {QStringLiteral("MEAL"), QStringLiteral("식사")},
+                         {QStringLiteral("RATE"), QStringLiteral("이용률(%)"), ReportColumn::Type::Number}};
+        for (int c = 0; c < classes; ++c)
+            for (const QString &meal : {QStringLiteral("아침"), QStringLiteral("점심"), QStringLiteral("저녁")})
+                table.rows.append(QVariantList{QString::number(c / 6 + 1), QString::number(c % 6 + 1), meal, 80.0});
+        ReportTableSource rows(table);
+        const ReportChart chart = ReportChart::fromSource(rows);
+
+        TFrmReport window(*m_dm);
+        window.resize(1024, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        choose(window, 6); // a report with a chart: the chart pane shows
+        window.chartView->setChart(chart);
+        QCoreApplication::processEvents();
+        QWidget *canvas = window.chartView->canvas();
+        QCOMPARE(canvas->width() > window.chartView->viewport()->width(), scrolls);
+        const ReportChart::Layout layout = chart.layout(canvas->font(), canvas, QRectF(canvas->rect()));
+        QVERIFY(layout.fits);
+        QCOMPARE(layout.labels.size(), classes * 3);
+        for (const QRectF &label : layout.labels)
+            QVERIFY(QRectF(canvas->rect()).contains(label));
+        QVERIFY(layout.plot.height() > 60); // bars still have room to be read
     }
 
     // 열기 needs a report chosen, 고정 and 출력 a result, 저장 a result with rows to write.

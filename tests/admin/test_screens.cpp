@@ -206,6 +206,26 @@ private:
             window->repMenuChange();
             return window;
         }};
+        // A school's size: twelve classes more, every meal served on one day; read into the
+        // window, then taken out again so the other screens stay as they are.
+        m_screens[QStringLiteral("report, class rates of a school")] = {QStringLiteral("admin-report-class-rates-school"), [this] {
+            ExecuteStatement(m_db, QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 12) DO BEGIN"
+                " INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, MONYN, MONYOIL, LUNYN,"
+                " LUNYOIL, DINYN, DINYOIL, DORMANCY) VALUES (9000 + :i, 'SC' || :i, 'SCREEN' || :i, '화면', 4 + :i / 6,"
+                " MOD(:i, 6) + 1, 1, '월화수목금토일', 1, '월화수목금토일', 1, '월화수목금토일', 0);"
+                " INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFAST, LUNCH, DINNER)"
+                " VALUES (GEN_ID(GEN_TB_SALES_IDNO, 1), 9000 + :i, DATE '2001-01-01', '월', 1, MOD(:i, 2), 1);"
+                " i = i + 1; END END"));
+            auto window = std::make_unique<TFrmReport>(*m_adminDm);
+            window->sDate->setDate(QDate(2001, 1, 1));
+            window->eDate->setDate(QDate(2001, 1, 7));
+            window->repMenu->setCurrentIndex(6);
+            window->repMenuChange();
+            ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_SALES WHERE SCUSTIDNO BETWEEN 9000 AND 9011"));
+            ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO BETWEEN 9000 AND 9011"));
+            return window;
+        }};
         m_screens[QStringLiteral("log apply")] = {QStringLiteral("admin-log-apply"), [this] {
             return std::make_unique<TFrmLoadVisitData>(*m_adminDm);
         }};
@@ -280,7 +300,8 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         for (const char *name : {"console", "console, notice port taken", "login", "student editor", "operator list",
-                                 "operator entry", "meal times", "roster import", "about", "report", "report, class rates", "log apply", "backup", "backup, done",
+                                 "operator entry", "meal times", "roster import", "about", "report", "report, class rates",
+                                 "report, class rates of a school", "log apply", "backup", "backup, done",
                                  "backup, server cannot write", "server settings", "reader settings", "download", "utility", "question box"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }

@@ -9,6 +9,7 @@
 #include "IniFile.h"
 #include "MealRules.h"
 #include "MealTimeSetup.h"
+#include "XlsxWriter.h"
 #include "Statements.h"
 #include "TestDatabase.h"
 #include "TestServer.h"
@@ -658,6 +659,60 @@ private slots:
         QVERIFY(!fromDatabase);
     }
 
+    // The meal periods as the window shows them, and set by the window's rules.
+    void mealTimes()
+    {
+        if (!m_seeded)
+            QSKIP("no seeded database");
+        FbConnection db = TestDatabase::connect(Alias);
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
+        ExecuteStatement(db, QStringLiteral("INSERT INTO TB_SETUPTIME (TIMEIDNO, MSTIME, METIME, LSTIME, LETIME, DSTIME, DETIME)"
+                                            " VALUES (1, '07:00:00', '07:00:59', '11:00:00', '16:59:59', '17:00:00', '20:00:00')"));
+        // An older save's 07:00:00 ~ 07:00:59 shows as 07:00 ~ 07:00: unused.
+        Run run = brivoctl(dbArgs({"meal-times"}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("아침\t07:00\t07:00\tunused\n점심\t11:00\t16:59\tused\n저녁\t17:00\t20:00\tused\n"));
+
+        // Touching periods are set, stored as the window stores them; periods not named stay.
+        run = brivoctl(dbArgs({"meal-times", "--breakfast", "6:30-10:59", "--lunch", "11:00-13:30"}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.out, QStringLiteral("아침\t06:30\t10:59\tused\n점심\t11:00\t13:30\tused\n저녁\t17:00\t20:00\tused\n"));
+        const auto stored = [&db] {
+            QStringList times;
+            for (const QVariant &value : SelectRows(db, QStringLiteral("SELECT MSTIME, METIME, LSTIME, LETIME, DSTIME, DETIME"
+                                                                       " FROM TB_SETUPTIME")).value(0))
+                times << value.toTime().toString(QStringLiteral("HH:mm:ss"));
+            return times.join(u' ');
+        };
+        QCOMPARE(stored(), QStringLiteral("06:30:00 10:59:59 11:00:00 13:30:59 17:00:00 20:00:59"));
+
+        // Refused as the window refuses, in its words; nothing changes.
+        run = brivoctl(dbArgs({"meal-times", "--lunch", "11:00-17:00"}));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QStringLiteral("brivoctl: 점심(11:00~17:00)과 저녁(17:00~20:00) 시간이 겹칩니다.\n"
+                                         "끝 시각의 1분 동안도 급식 시간입니다. 다음 시간은 그다음 분부터 시작하도록 맞추세요. "
+                                         "(예: 16:59까지, 17:00부터)\n"));
+        run = brivoctl(dbArgs({"meal-times", "--dinner", "20:00-17:00"}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("저녁 시간의 시작이 끝보다 늦습니다")), qPrintable(run.err));
+        run = brivoctl(dbArgs({"meal-times", "--dinner", "17:00-25:00"}));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("HH:MM-HH:MM")), qPrintable(run.err));
+        QCOMPARE(stored(), QStringLiteral("06:30:00 10:59:59 11:00:00 13:30:59 17:00:00 20:00:59"));
+
+        // Unused, the breakfast's stored times are its start twice.
+        run = brivoctl(dbArgs({"meal-times", "--breakfast", "07:00-07:00"}));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(run.out.startsWith(QStringLiteral("아침\t07:00\t07:00\tunused\n")));
+        QVERIFY(stored().startsWith(QStringLiteral("07:00:00 07:00:00 ")));
+
+        run = brivoctl(dbArgs({"meal-times", "extra"}));
+        QCOMPARE(run.exitCode, 2);
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SETUPTIME"));
+        ExecuteStatement(db, QStringLiteral("INSERT INTO TB_SETUPTIME (TIMEIDNO, MSTIME, METIME, LSTIME, LETIME, DSTIME, DETIME)"
+                                            " VALUES (1, '07:00:00', '10:59:59', '11:00:00', '16:59:59', '17:00:00', '20:00:00')"));
+    }
+
     // Reports written exactly where --out says, in the format asked for.
     void reports()
     {
@@ -704,17 +759,43 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QImage image(chart);
         QCOMPARE(image.size(), QSize(800, 500));
+        QCOMPARE(run.out, chart + u'\n');
+
+        // Thirty classes more, all three meals served on one day: more bars than one image holds
+        // with their labels, so the further parts go beside it, each path printed.
+        FbConnection db = TestDatabase::connect(Alias);
+        ExecuteStatement(db, QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 30) DO BEGIN"
+            " INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, MONYN, MONYOIL, LUNYN,"
+            " LUNYOIL, DINYN, DINYOIL, DORMANCY) VALUES (8000 + :i, 'R' || :i, 'RATE' || :i, '학급', '9', :i + 1, 1,"
+            " '월화수목금토일', 1, '월화수목금토일', 1, '월화수목금토일', 0);"
+            " INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, BREAKFAST, LUNCH, DINNER)"
+            " VALUES (80000 + :i, 8000 + :i, DATE '2001-01-01', '월', 1, 1, 1);"
+            " i = i + 1; END END"));
+        run = brivoctl(dbArgs({"report", "6", "--from", "2001-01-01", "--to", "2001-01-01", "--format", "png", "--out", chart}));
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_SALES WHERE SCUSTIDNO >= 8000 AND SCUSTIDNO < 8030"));
+        ExecuteStatement(db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO >= 8000 AND CUSTOMERIDNO < 8030"));
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QStringList paths = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(paths.size() >= 2, qPrintable(run.out));
+        for (int part = 0; part < paths.size(); ++part) {
+            QCOMPARE(paths.at(part), part == 0 ? chart : out.filePath(QStringLiteral("rates-%1.png").arg(part + 1)));
+            QCOMPARE(QImage(paths.at(part)).size(), QSize(800, 500));
+        }
 
         const QString missing = out.filePath(QStringLiteral("missing/daily.csv"));
         for (const QStringList &arguments : {QStringList{"report", "7", "--format", "csv", "--out", csv},
                                              QStringList{"report", "1", "--format", "png", "--out", chart},
                                              QStringList{"report", "2", "--from", "2026-02-30", "--format", "csv", "--out", csv},
                                              QStringList{"report", "2", "--format", "doc", "--out", csv},
-                                             QStringList{"report", "2", "--format", "csv", "--out", missing}}) {
+                                             QStringList{"report", "2", "--format", "csv", "--out", missing},
+                                             QStringList{"report", "2", "--from", "2026-12-14", "--to", "2026-11-15",
+                                                         "--format", "csv", "--out", missing}}) {
             run = brivoctl(dbArgs(arguments));
             QCOMPARE(run.exitCode, 1);
             QVERIFY(!run.err.isEmpty());
         }
+        QVERIFY2(run.err.endsWith(QStringLiteral("brivoctl: 시작일이 종료일보다 늦습니다.\n")), qPrintable(run.err));
         QVERIFY(!QFile::exists(missing));
     }
 
@@ -1039,6 +1120,30 @@ private slots:
         run = brivoctl(dbArgs({"import-roster", fixture("not-a-spreadsheet.xlsx")}));
         QCOMPARE(run.exitCode, 1);
         QVERIFY(!run.err.isEmpty());
+        // A weekday cell that is no weekday list, refused as the student editor refuses it, also
+        // by a dry run.
+        QTemporaryDir sheets;
+        const QString anyDay = sheets.filePath(QStringLiteral("anyday.xlsx"));
+        {
+            XlsxWriter sheet(QStringLiteral("명단"));
+            const QStringList heading{"일련번호", "카드번호", "학번", "성명", "학년", "학급", "반번호", "아침급식",
+                                      "아침요일", "점심급식", "점심요일", "저녁급식", "저녁요일", "전공"};
+            const QStringList rows[] = {{"1", "C-W1", "W1", "가", "1", "1", "1", "0", "", "1", "월,화,수,목,금", "0", "", ""},
+                                        {"2", "C-W2", "W2", "나", "1", "1", "2", "0", "", "1", "아무때나", "0", "", ""}};
+            for (int column = 0; column < heading.size(); ++column)
+                sheet.setText(0, column, heading.at(column), {});
+            for (int row = 0; row < 2; ++row)
+                for (int column = 0; column < rows[row].size(); ++column)
+                    sheet.setText(row + 1, column, rows[row].at(column), {});
+            QFile file(anyDay);
+            QVERIFY(file.open(QIODevice::WriteOnly) && sheet.write(file));
+        }
+        for (const QStringList &arguments : {QStringList{"import-roster", anyDay}, QStringList{"import-roster", anyDay, "--dry-run"}}) {
+            run = brivoctl(dbArgs(arguments));
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.err, QStringLiteral("brivoctl: 일련번호 : 2라인 점심요일 '아무때나'을(를) 요일로 읽을 수 없습니다 "
+                                             "(요일이 아닌 글자: 아무때나). 월화수목금토일 중에서 쓰고 (예: 월수금), 매일이면 비워 두세요.\n"));
+        }
         // The window's validation text, word for word.
         run = brivoctl(dbArgs({"import-roster", fixture("roster-long-card.xlsx")}));
         QCOMPARE(run.exitCode, 1);

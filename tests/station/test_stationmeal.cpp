@@ -100,6 +100,23 @@ private slots:
         QCOMPARE(clock.windows().lunchStart, QTime(13, 0, 0));
     }
 
+    // A breakfast an older console stored as 07:00:00 ~ 07:00:59 shows as 07:00 ~ 07:00: unused,
+    // so the station's clock never runs it, also inside its minute.
+    void aPeriodOfOneShownMinuteNeverRuns()
+    {
+        MealClock clock;
+        MealWindows windows = MealWindows::defaults();
+        windows.breakfastStart = QTime(7, 0, 0);
+        windows.breakfastEnd = QTime(7, 0, 59);
+        clock.setWindows(windows);
+        for (const QTime &time : {QTime(7, 0, 0), QTime(7, 0, 1), QTime(7, 0, 30), QTime(7, 0, 58)}) {
+            clock.tick(time, true);
+            QCOMPARE(clock.period(), int(mpRest));
+        }
+        QVERIFY(clock.tick(QTime(11, 0, 1), true));
+        QCOMPARE(clock.period(), int(mpLunch));
+    }
+
     void visitBookReadsAMealsEarlierVisitsAndEmptiesAtRest()
     {
         VisitBook book(loader());

@@ -1,5 +1,7 @@
 #include "RosterStaging.h"
 
+#include "WeekdayList.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
@@ -26,6 +28,7 @@ constexpr int SerialColumn = 0;
 constexpr int CardColumn = 1;
 constexpr int StudentColumn = 2;
 constexpr int NameColumn = 3;
+constexpr int WeekdayColumns[] = {8, 10, 12}; // breakfast, lunch, dinner
 
 QString cell(const QStringList &cells, int position)
 {
@@ -182,9 +185,21 @@ Result stage(const Sheet &dataRows, const std::function<void(int row)> &progress
         row.CUSTNAME = cut(cell(cells, NameColumn), 50);
         row.GRADE = cut(cell(cells, 4), 10);
         row.CLASSROOM = cut(cell(cells, 5), 10);
-        row.MONYOIL = cut(trimmed(cell(cells, 8)), 10);
-        row.LUNYOIL = cut(trimmed(cell(cells, 10)), 10);
-        row.DINYOIL = cut(trimmed(cell(cells, 12)), 10);
+        // Weekdays as the student editor takes them; an empty cell stays empty (every day).
+        QString *const weekdays[] = {&row.MONYOIL, &row.LUNYOIL, &row.DINYOIL};
+        for (int meal = 0; meal < 3; ++meal) {
+            const int column = WeekdayColumns[meal];
+            const QString text = trimmed(cell(cells, column));
+            const WeekdayListEntry entry = ReadWeekdayList(text, headings().at(column));
+            if (!entry.strangers.isEmpty())
+                return refuse(QStringLiteral("%1 '%2'을(를) 요일로 읽을 수 없습니다 (요일이 아닌 글자: %3). "
+                                             "월화수목금토일 중에서 쓰고 (예: 월수금), 매일이면 비워 두세요.")
+                                  .arg(headings().at(column), text, entry.strangers));
+            if (!entry.repeated.isEmpty())
+                return refuse(QStringLiteral("%1 '%2'에 같은 요일이 두 번 있습니다: %3")
+                                  .arg(headings().at(column), text, entry.repeated));
+            *weekdays[meal] = entry.list;
+        }
         row.MAJOR = cut(cell(cells, 13), 50);
         const std::optional<qint64> classNo = readWholeNumber(cell(cells, 6), Int32Min, Int32Max, &error);
         const std::optional<qint64> mon = classNo ? readWholeNumber(cell(cells, 7), Int16Min, Int16Max, &error) : std::nullopt;

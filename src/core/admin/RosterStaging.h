@@ -23,7 +23,7 @@ struct StagedStudent
     qint32 CLASSNO = 0;
     QString MAJOR;       // 50
     qint16 MONYN = 0;
-    QString MONYOIL;     // 10
+    QString MONYOIL;     // the syllables in the order 월화수목금토일, empty for every day
     qint16 LUNYN = 0;
     QString LUNYOIL;     // 10
     qint16 DINYN = 0;
@@ -72,6 +72,9 @@ struct Result
 // - a card or student number kept as a number of more than 15 digits (Sheet::lostDigits) or as a
 //   text in scientific notation ("3.000000015E+09") is refused: the column must be stored as text;
 // - a cell that is no whole number, or out of its field's range, is refused;
+// - a weekday cell is read as the student editor reads its weekday box (ReadWeekdayList): blanks
+//   and commas dropped, each syllable once, stored in the order 월화수목금토일; any other text is
+//   refused naming the column and the text; an empty cell stays empty (every day);
 // - a student number or card number that an earlier row has (letter case ignored) is refused,
 //   naming both rows.
 // `progress` gets the row number reached (1-based) after each row.

@@ -16,7 +16,7 @@ const std::array<const char *, 4> PeriodNames = {"rest", "breakfast", "lunch", "
 
 bool strictlyInside(const QTime &t, const QTime &start, const QTime &end)
 {
-    return start < t && t < end;
+    return MealWindowUsed(start, end) && start < t && t < end;
 }
 
 } // namespace
@@ -46,6 +46,13 @@ int periodFromName(const QString &name)
 MealWindows MealWindows::defaults()
 {
     return {QTime(7, 0, 0), QTime(10, 59, 59), QTime(11, 0, 0), QTime(16, 59, 59), QTime(17, 0, 0), QTime(20, 0, 0)};
+}
+
+bool MealWindowUsed(const QTime &start, const QTime &end)
+{
+    if (!start.isValid() || !end.isValid())
+        return false;
+    return start.hour() != end.hour() || start.minute() != end.minute();
 }
 
 int MealPeriodOf(const QTime &time, const MealWindows &windows)

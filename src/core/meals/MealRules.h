@@ -25,7 +25,7 @@ QString verdictName(int verdict); // "ckServed", ...; empty for an unknown code
 QString periodName(int period);   // "rest", "breakfast", "lunch", "dinner"; empty for an unknown code
 int periodFromName(const QString &name); // the reverse; -1 for an unknown name
 
-// The three daily meal windows. Both ends of every window are excluded.
+// The three daily meal windows. Both ends of every window are excluded; see MealPeriodOf.
 struct MealWindows
 {
     QTime breakfastStart, breakfastEnd;
@@ -36,7 +36,14 @@ struct MealWindows
     static MealWindows defaults();
 };
 
-// The period running at `time`, cut to whole seconds; first match wins, mpRest outside every window.
+// Whether a window is in use: its start and end lie in different minutes. The meal time window
+// shows minutes only, and a period whose two times show the same minute is the office's "unused",
+// whatever seconds an older database keeps beside them.
+bool MealWindowUsed(const QTime &start, const QTime &end);
+
+// The period running at `time`, cut to whole seconds; first match wins, mpRest outside every used
+// window. Both ends of a window are excluded. The station's clock, its local copy and the log
+// apply all place a time in a meal by this.
 int MealPeriodOf(const QTime &time, const MealWindows &windows);
 
 // Today's syllable occurs in the student's weekday list; an empty list allows no day.

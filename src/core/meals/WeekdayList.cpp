@@ -32,6 +32,8 @@ WeekdayListEntry ReadWeekdayList(const QString &typed, const QString &meal)
     }
 
     WeekdayListEntry entry;
+    entry.strangers = strangers;
+    entry.repeated = repeated;
     if (!strangers.isEmpty()) {
         entry.error = QStringLiteral("%1 요일에 요일이 아닌 글자가 있습니다: %2\n월화수목금토일 중에서 골라 입력하세요. (예: 월수금)")
                           .arg(meal, strangers);

@@ -82,13 +82,8 @@ QStringList ReportExporter::rowTexts(const QList<ReportColumn> &columns, const Q
     QStringList texts;
     texts.reserve(columns.size());
     for (int column = 0; column < columns.size(); ++column) {
-        const ReportColumn &c = columns.at(column);
-        const QVariant value = values.value(column);
-        // "합계" sits under a date or text column; read by the column's type it would vanish.
-        if (footer && c.footer == ReportColumn::Footer::TotalText)
-            texts << value.toString();
-        else
-            texts << ReportCellText(value, c);
+        // "합계" sits under a date or text column, a count under a text one: each reads as itself.
+        texts << ReportCellText(values.value(column), footer ? ReportFooterColumn(columns.at(column)) : columns.at(column));
     }
     return texts;
 }
@@ -191,8 +186,9 @@ bool ReportExporter::isNumeric(ReportColumn::Type type)
     return type == ReportColumn::Type::Integer || type == ReportColumn::Type::Number;
 }
 
-ReportExporter::SheetCell ReportExporter::sheetCell(const QVariant &value, const ReportColumn &column, bool footer)
+ReportExporter::SheetCell ReportExporter::sheetCell(const QVariant &value, const ReportColumn &shownColumn, bool footer)
 {
+    const ReportColumn column = footer ? ReportFooterColumn(shownColumn) : shownColumn;
     SheetCell cell;
     if (value.isNull() || !value.isValid())
         return cell;
@@ -201,7 +197,7 @@ ReportExporter::SheetCell ReportExporter::sheetCell(const QVariant &value, const
         cell.number = n;
         return cell;
     };
-    if (!(footer && column.footer == ReportColumn::Footer::TotalText)) {
+    {
         switch (column.type) {
         case ReportColumn::Type::Integer:
         case ReportColumn::Type::Number: {
@@ -289,7 +285,7 @@ bool ReportExporter::writeSheetCells(ReportSource &source, const SheetCellWriter
             if (footer)
                 style.fill = FooterColour;
             if (value.kind == SheetCell::Kind::Number)
-                style.format = numberFormat(c);
+                style.format = numberFormat(footer ? ReportFooterColumn(c) : c);
             // Empty cells are left out, except in the footer, which is shaded whole.
             if ((value.kind != SheetCell::Kind::Empty || footer) && !cell(at, column, value, style))
                 return false;

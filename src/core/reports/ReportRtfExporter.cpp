@@ -17,6 +17,8 @@ constexpr qreal CellPaddingPoints = 2.5; // on either side of a cell's text
 // without it. Widths are measured in it with 15 % to spare for a font put in its place.
 const QString FontFamily = QStringLiteral("NanumGothic");
 constexpr qreal Spare = 1.15;
+// The body's rows per table (see write()).
+constexpr int TableRows = 50;
 
 // Text for an RTF body: the three special characters escaped, tabs and line breaks as RTF's
 // own, everything beyond ASCII as \uN? with N the signed 16-bit UTF-16 unit (so a character
@@ -88,6 +90,9 @@ bool ReportRtfExporter::write(QIODevice &device, ReportSource &source)
     const ReportPageFit fit = FitReportPage(request);
     const QByteArray fontSize = QByteArray::number(qRound(fit.points * 2)); // half-points
 
+    // Page furniture: the title, the period and the caption row stand in the first page's header,
+    // the caption row alone in every other page's; the body starts right under them (the header
+    // pushes it down), so the grid reads as one table on every page.
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg949\\deff0\\uc1\n"
                      "{\\fonttbl{\\f0\\fswiss\\fcharset129 " + rtfText(FontFamily)
                    + "{\\*\\falt Malgun Gothic};}}\n"
@@ -101,18 +106,14 @@ bool ReportRtfExporter::write(QIODevice &device, ReportSource &source)
     else
         rtf += "\\paperw" + QByteArray::number(PaperShort) + "\\paperh" + QByteArray::number(PaperLong);
     rtf += "\\margl" + QByteArray::number(Margin) + "\\margr" + QByteArray::number(Margin) + "\\margt"
-         + QByteArray::number(Margin) + "\\margb" + QByteArray::number(Margin) + "\n";
-    rtf += "\\pard\\plain\\f0\\fs28\\b\\qc " + rtfText(heading.title) + "\\par\n";
-    if (!heading.period.isEmpty())
-        rtf += "\\pard\\plain\\f0\\fs20 " + rtfText(heading.period) + "\\par\n";
+         + QByteArray::number(Margin + 20) + "\\margb" + QByteArray::number(Margin) + "\\headery"
+         + QByteArray::number(Margin) + "\\titlepg\n";
 
     // Every row of a kind starts alike, so its definition is made once. Each cell draws its right
     // and bottom lines, the first column its left one and the caption row its top one: the grid
-    // is whole with half the border words, which keeps a long list's file and its opening short.
+    // is whole with half the border words.
     const auto rowStart = [&](RowKind kind) {
         QByteArray start = "\\trowd\\trgaph" + QByteArray::number(qRound(CellPaddingPoints * TwipsPerPoint)) + "\\trleft0";
-        if (kind == RowKind::Captions)
-            start += "\\trhdr"; // repeated at the top of every page
         qreal right = 0;
         for (int column = 0; column < columns; ++column) {
             right += fit.widths.at(column);
@@ -130,24 +131,49 @@ bool ReportRtfExporter::write(QIODevice &device, ReportSource &source)
         return start;
     };
     const QByteArray starts[] = {rowStart(RowKind::Captions), rowStart(RowKind::Body), rowStart(RowKind::Footer)};
-    QList<QByteArray> alignments; // each data cell's alignment, with the blank that ends the word
-    for (const ReportColumn &column : heading.columns)
+    // Each data cell's alignment, with the blank that ends the word; the footer's cells read as
+    // their footer does ("합계" as text, a count as a number).
+    QList<QByteArray> alignments;
+    QList<QByteArray> footerAlignments;
+    for (const ReportColumn &column : heading.columns) {
         alignments << (isNumeric(column.type) ? QByteArray("\\qr ") : QByteArray("\\ql "));
+        footerAlignments << (isNumeric(ReportFooterColumn(column).type) ? QByteArray("\\qr ") : QByteArray("\\ql "));
+    }
+    // A paragraph one twip high: it ends a table without a gap to see.
+    const QByteArray tableEnd = "\\pard\\plain\\fs2\\sl-1\\slmult0\\par\n";
 
     Output out(*this, device);
     out += rtf;
     QByteArray line;
+    int rowsInTable = 0;
     const bool passed = forEachShownRow(source, [&](RowKind kind, const QStringList &row) {
         line = starts[int(kind)];
         for (int column = 0; column < columns; ++column) {
-            line += kind == RowKind::Captions ? QByteArray("\\qc ") : alignments.at(column);
+            line += kind == RowKind::Captions ? QByteArray("\\qc ")
+                    : kind == RowKind::Footer ? footerAlignments.at(column)
+                                              : alignments.at(column);
             line += rtfText(row.value(column));
             line += "\\cell ";
         }
         line += "\\row\n";
+        if (kind == RowKind::Captions) {
+            QByteArray first = "{\\headerf\\pard\\plain\\f0\\fs28\\b\\qc " + rtfText(heading.title) + "\\par\n";
+            if (!heading.period.isEmpty())
+                first += "\\pard\\plain\\f0\\fs20 " + rtfText(heading.period) + "\\par\n";
+            out += first + line + tableEnd + "}\n{\\header " + line + tableEnd + "}\n";
+            return out.ok();
+        }
+        // Writer lays a table out in a time that grows far faster than its rows; tables of
+        // TableRows rows, one under the other, take a time that grows with the rows alone.
+        if (rowsInTable == TableRows) {
+            out += tableEnd;
+            rowsInTable = 0;
+        }
+        ++rowsInTable;
         out += line;
         return out.ok();
     });
-    out += "\\pard\\plain\\par\n}\n";
+    out += tableEnd;
+    out += "}\n";
     return out.finish() && passed;
 }

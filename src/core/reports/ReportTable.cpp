@@ -14,6 +14,18 @@ QString ReportTotalText()
     return QStringLiteral("합계");
 }
 
+ReportColumn ReportFooterColumn(const ReportColumn &column)
+{
+    ReportColumn footer = column;
+    if (column.footer == ReportColumn::Footer::Count) {
+        footer.type = ReportColumn::Type::Integer;
+        footer.decimals = 0;
+    } else if (column.footer == ReportColumn::Footer::TotalText) {
+        footer.type = ReportColumn::Type::Text;
+    }
+    return footer;
+}
+
 QString ReportPeriodText(const QDate &first, const QDate &last)
 {
     return QStringLiteral("기간 : %1 ~ %2")

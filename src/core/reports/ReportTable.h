@@ -34,7 +34,7 @@ enum class ReportChartKind {
     None,
     DailyMeals,   // stacked bars by meal, one per day (SDATE, BREAKFAST, LUNCH, DINNER)
     MonthlyMeals, // bars side by side by meal, one group per month (MON, BREAKFAST, LUNCH, DINNER)
-    ClassRates,   // horizontal bars, one per grade, class and meal (GRADE, CLASSROOM, MEAL, RATE)
+    ClassRates,   // one bar per grade, class and meal (GRADE, CLASSROOM, MEAL, RATE)
 };
 
 // What every page or file of a report starts with.
@@ -60,6 +60,11 @@ struct ReportTable : ReportHeading
 
 // The footer's fixed text.
 QString ReportTotalText();
+
+// The column as its footer cell reads: a count is a whole number (with thousands separators, a
+// number in a workbook) whatever the column above it holds, "합계" is text; sums and ratios read as
+// their column does.
+ReportColumn ReportFooterColumn(const ReportColumn &column);
 
 // The line under a period report's title.
 QString ReportPeriodText(const QDate &first, const QDate &last);

@@ -251,8 +251,8 @@ QString DatabaseBackup::backup(const QString &folder, const LineSink &onLine)
     } catch (const FbError &error) {
         if (isOutOfSpace(error))
             throw std::runtime_error(noSpaceText(folder, m_server.isThisComputer).toStdString());
-        if (error.hasCode(isc_gbak_open_bkup_error))
-            throw std::runtime_error(serverCannotWriteText(folder, file).toStdString());
+        if (error.hasCode(isc_gbak_open_bkup_error)) // the server's own line kept after ours
+            throw std::runtime_error((serverCannotWriteText(folder, file) + u'\n' + error.message()).toStdString());
         throw;
     }
     m_lastFinished = containsLine(m_lastLines, BackupClosingLine);

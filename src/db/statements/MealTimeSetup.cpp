@@ -7,7 +7,6 @@
 #include "Statements.h"
 
 #include <exception>
-#include <optional>
 
 MealWindows LoadMealWindows(FbConnection &db, bool *fromDatabase)
 {
@@ -75,6 +74,11 @@ std::optional<MealTimeRow> firstSetupRow(FbConnection &db)
 }
 
 } // namespace
+
+std::optional<MealTimeRow> ReadMealTimeRow(FbConnection &db)
+{
+    return firstSetupRow(db);
+}
 
 MealTimeRow OpenMealTimeRow(FbConnection &db, bool *created)
 {

@@ -2,6 +2,8 @@
 
 #include "MealRules.h"
 
+#include <optional>
+
 class FbConnection;
 
 // The meal windows a checker station works with: the first row of TB_SETUPTIME, read in a short
@@ -16,12 +18,17 @@ struct MealTimeRow
     MealWindows windows = MealWindows::defaults();
 };
 
+// The first row of TB_SETUPTIME as the server returns it, nothing when the table is empty. Errors
+// are FbError.
+std::optional<MealTimeRow> ReadMealTimeRow(FbConnection &db);
+
 // The first row of TB_SETUPTIME as the server returns it. On an empty table the default row
 // (TIMEIDNO 1, MealWindows::defaults()) is inserted and committed first; `created` tells so.
 // Errors are FbError.
 MealTimeRow OpenMealTimeRow(FbConnection &db, bool *created = nullptr);
 
 // Writes the six times to the row keyed by `row.timeIdNo`, committed at once; the key itself is
-// never changed and the times are stored as given (a start after its end included). False when no
+// never changed and the times are stored as given (the callers store what MealWindowsToStore makes
+// of windows MealWindowsProblem accepts). False when no
 // row carries that key any more. Errors are FbError.
 bool SaveMealTimeRow(FbConnection &db, const MealTimeRow &row);

@@ -27,8 +27,10 @@ const char *const Statements[Reports::Count] = {
     "SUM(LUNCH) AS LUNCH,  SUM(DINNER) AS DINNER, (SUM(BREAKFAST) + SUM(LUNCH)  + SUM(DINNER) ) AS TOTAL FROM  "
     "TB_SALES WHERE (SDATE >= :SDATE AND SDATE <= :EDATE) GROUP BY SUBSTRING(CAST(SDATE AS VARCHAR(10)) FROM 1 FOR 7)",
 
-    "SELECT CUST.STDNO, CUST.CARDNO, CUST.CUSTNAME, CUST.GRADE, CUST.CLASSROOM, CUST.CLASSNO, REP.BREAKFAST, "
-    "REP.LUNCH, REP.DINNER, REP.TOTAL  FROM TB_CUSTOMER AS CUST LEFT JOIN (SELECT  SCUSTIDNO,  SUM(BREAKFAST) AS "
+    // A student without meals in the period counts 0, not nothing.
+    "SELECT CUST.STDNO, CUST.CARDNO, CUST.CUSTNAME, CUST.GRADE, CUST.CLASSROOM, CUST.CLASSNO, "
+    "COALESCE(REP.BREAKFAST, 0) AS BREAKFAST, COALESCE(REP.LUNCH, 0) AS LUNCH, COALESCE(REP.DINNER, 0) AS DINNER, "
+    "COALESCE(REP.TOTAL, 0) AS TOTAL  FROM TB_CUSTOMER AS CUST LEFT JOIN (SELECT  SCUSTIDNO,  SUM(BREAKFAST) AS "
     "BREAKFAST,  SUM(LUNCH) AS LUNCH,  SUM(DINNER) AS DINNER, (SUM(BREAKFAST) + SUM(LUNCH)  + SUM(DINNER) ) AS TOTAL "
     "FROM  TB_SALES WHERE (SDATE >= :SDATE AND SDATE <= :EDATE) GROUP BY SCUSTIDNO ) AS REP ON CUST.CUSTOMERIDNO = "
     "REP.SCUSTIDNO",
@@ -185,6 +187,13 @@ bool hasFooter(int index)
 bool usesPeriod(int index)
 {
     return index > Roster && index < Count;
+}
+
+QString periodProblem(int index, const QDate &first, const QDate &last)
+{
+    if (usesPeriod(index) && first.isValid() && last.isValid() && first > last)
+        return QStringLiteral("시작일이 종료일보다 늦습니다.");
+    return {};
 }
 
 QString statement(int index)

@@ -34,6 +34,9 @@ constexpr int Count = 7;
 // The menu texts, in menu order (the menu's blank last item is not a report).
 QStringList menuTexts();
 bool usesPeriod(int index);
+// Why a report cannot run for the period: "시작일이 종료일보다 늦습니다." when it uses the period and
+// the first day comes after the last; empty otherwise.
+QString periodProblem(int index, const QDate &first, const QDate &last);
 bool hasFooter(int index);
 // The statement as written, with its date parameters :SDATE and :EDATE.
 QString statement(int index);

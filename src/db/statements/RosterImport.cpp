@@ -19,6 +19,8 @@ const QString ResetStatement = QStringLiteral(
 const QString StudentNumbers = QStringLiteral(
     "SELECT CUSTOMERIDNO, STDNO FROM TB_CUSTOMER ORDER BY CUSTOMERIDNO");
 
+const QString ActiveStudents = QStringLiteral("SELECT CUSTOMERIDNO FROM TB_CUSTOMER WHERE DORMANCY = 0");
+
 const QString DormantCount = QStringLiteral("SELECT COUNT(*) FROM TB_CUSTOMER WHERE DORMANCY IS DISTINCT FROM 0");
 
 int dormantStudents(FbTransaction &transaction)
@@ -112,6 +114,16 @@ Counts apply(FbConnection &db, const QList<StagedStudent> &rows, const Progress 
     try {
         FbTransaction transaction = db.startTransaction(FbTransactionOptions::readCommitted(LockTimeoutSeconds));
 
+        // Who was active before, to tell how many the import makes dormant.
+        QSet<int> activeBefore;
+        {
+            FbStatement select(transaction, ActiveStudents);
+            select.open(transaction);
+            while (select.fetch())
+                activeBefore.insert(select.asInt(0));
+            select.close();
+        }
+
         FbStatement reset(transaction, ResetStatement);
         const int students = static_cast<int>(reset.execute(transaction));
         if (progress)
@@ -171,6 +183,7 @@ Counts apply(FbConnection &db, const QList<StagedStudent> &rows, const Progress 
         counts.updated = updated.size();
         counts.added = added.size();
         counts.dormant = dormantStudents(transaction);
+        counts.madeDormant = int((activeBefore - updated).size());
         if (mode == Mode::Commit)
             transaction.commit();
         else

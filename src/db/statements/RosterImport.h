@@ -24,6 +24,7 @@ struct Counts
     int updated = 0; // distinct students that were stored before the import
     int added = 0;   // distinct new students
     int dormant = 0; // students dormant after the import
+    int madeDormant = 0; // of those, the ones that were active before it
 };
 
 // The pass, the position reached in it and its maximum; called after the reset and after every row.

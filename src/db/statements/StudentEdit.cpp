@@ -8,17 +8,27 @@
 
 namespace {
 
-bool isTaken(FbConnection &db, const QString &sql, const QString &text, int ownId)
+NumberHolder holderOf(FbConnection &db, const QString &column, const QString &text, int ownId)
 {
+    NumberHolder holder;
     try {
-        const QList<QVariantList> rows = SelectRows(db, sql, {text});
-        for (const QVariantList &row : rows)
-            if (row.value(0).toInt() != ownId)
-                return true;
-        return false;
+        const QList<QVariantList> rows = SelectRows(
+            db, QStringLiteral("SELECT CUSTOMERIDNO, STDNO, CUSTNAME, DORMANCY FROM TB_CUSTOMER WHERE %1= ?").arg(column),
+            {text});
+        for (const QVariantList &row : rows) {
+            if (row.value(0).toInt() == ownId)
+                continue;
+            holder.taken = true;
+            holder.customerId = row.value(0).toInt();
+            holder.stdNo = row.value(1).toString();
+            holder.name = row.value(2).toString();
+            holder.dormant = !row.value(3).isNull() && row.value(3).toInt() != 0;
+            break;
+        }
     } catch (const FbError &) {
-        return true; // not known to be free
+        holder.taken = true; // not known to be free
     }
+    return holder;
 }
 
 } // namespace
@@ -59,12 +69,32 @@ void StudentEditLock::release()
 
 bool IsStdNoTaken(FbConnection &db, const QString &text, int ownId)
 {
-    return isTaken(db, QStringLiteral("SELECT CUSTOMERIDNO, STDNO FROM TB_CUSTOMER WHERE STDNO= ?"), text, ownId);
+    return StdNoHolder(db, text, ownId).taken;
 }
 
 bool IsCardNoTaken(FbConnection &db, const QString &text, int ownId)
 {
-    return isTaken(db, QStringLiteral("SELECT CUSTOMERIDNO, CARDNO FROM TB_CUSTOMER WHERE CARDNO= ?"), text, ownId);
+    return CardNoHolder(db, text, ownId).taken;
+}
+
+NumberHolder StdNoHolder(FbConnection &db, const QString &text, int ownId)
+{
+    return holderOf(db, QStringLiteral("STDNO"), text, ownId);
+}
+
+NumberHolder CardNoHolder(FbConnection &db, const QString &text, int ownId)
+{
+    return holderOf(db, QStringLiteral("CARDNO"), text, ownId);
+}
+
+QString NumberHolderText(const NumberHolder &holder)
+{
+    if (!holder.taken || holder.customerId == 0)
+        return {};
+    const QString who = QStringLiteral("%1(학번 %2)").arg(holder.name.trimmed(), holder.stdNo.trimmed());
+    if (holder.dormant)
+        return QStringLiteral("휴면 학생 %1에게 이미 등록되어 있습니다. 휴면 학생은 학생 목록에 보이지 않습니다.").arg(who);
+    return QStringLiteral("%1 학생에게 이미 등록되어 있습니다.").arg(who);
 }
 
 QString EditedText(const QString &stored, const QString &typed)

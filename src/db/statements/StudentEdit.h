@@ -41,6 +41,21 @@ private:
 bool IsStdNoTaken(FbConnection &db, const QString &text, int ownId);
 bool IsCardNoTaken(FbConnection &db, const QString &text, int ownId);
 
+// The same look-ups, telling who holds the number.
+struct NumberHolder
+{
+    bool taken = false;  // another student holds it, or the look-up failed
+    int customerId = 0;  // the holder; 0 when the look-up failed
+    QString stdNo;
+    QString name;
+    bool dormant = false;
+};
+NumberHolder StdNoHolder(FbConnection &db, const QString &text, int ownId);
+NumberHolder CardNoHolder(FbConnection &db, const QString &text, int ownId);
+// The line naming the holder, for the duplicate message: a dormant student is said to be one, as
+// the roster does not show them; empty when the holder is not known.
+QString NumberHolderText(const NumberHolder &holder);
+
 // What a text box of the student editor stores in its column: the text as typed; a box left
 // blank keeps the blank the row holds (NULL stays NULL, '' stays ''), and a value the operator
 // cleared becomes NULL, as a new student's blank field is.

@@ -2,10 +2,11 @@
 
 #include "ReportChart.h"
 
-#include <QWidget>
+#include <QScrollArea>
 
-// Shows a report's chart, drawn to the widget's size.
-class ReportChartView : public QWidget
+// Shows a report's chart, drawn to the view's height. When its bars do not all fit the width with
+// their whole labels, the chart gets the width it needs and scrolls sideways.
+class ReportChartView : public QScrollArea
 {
     Q_OBJECT
 
@@ -14,12 +15,17 @@ public:
 
     void setChart(const ReportChart &chart);
     const ReportChart &chart() const { return m_chart; }
+    // The widget the chart is painted on (as wide as the chart needs).
+    QWidget *canvas() const { return m_canvas; }
 
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void fitCanvas();
+
     ReportChart m_chart;
+    QWidget *m_canvas = nullptr;
 };

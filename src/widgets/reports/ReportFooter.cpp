@@ -58,7 +58,7 @@ void ReportFooter::refresh()
     for (int column = 0; column < columns.size(); ++column) {
         const ReportColumn &c = columns.at(column);
         m_texts.append(c.footer == ReportColumn::Footer::None ? QString()
-                                                              : ReportCellText(values.value(column), c));
+                                                              : ReportCellText(values.value(column), ReportFooterColumn(c)));
     }
     update();
 }
@@ -79,7 +79,7 @@ void ReportFooter::paintEvent(QPaintEvent *event)
         const QString &text = m_texts.at(column);
         if (text.isEmpty())
             continue;
-        const ReportColumn::Type type = columns.at(column).type;
+        const ReportColumn::Type type = ReportFooterColumn(columns.at(column)).type;
         const bool number = type == ReportColumn::Type::Integer || type == ReportColumn::Type::Number;
         const QRect inside = cell.adjusted(4, 0, -4, 0);
         painter.setPen(palette().color(QPalette::Text));

@@ -63,10 +63,7 @@ QStringList rowTexts(const QList<ReportColumn> &columns, const QVariantList &val
 {
     QStringList texts;
     for (int c = 0; c < columns.size(); ++c) {
-        const ReportColumn &column = columns.at(c);
-        const QVariant value = values.value(c);
-        texts << paragraph(footer && column.footer == ReportColumn::Footer::TotalText ? value.toString()
-                                                                                       : ReportCellText(value, column));
+        texts << paragraph(ReportCellText(values.value(c), footer ? ReportFooterColumn(columns.at(c)) : columns.at(c)));
     }
     return texts;
 }
@@ -194,6 +191,17 @@ int ReportPrinter::paint(QPainter &painter, const QSizeF &pageSize, const std::f
 
 int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const std::function<bool()> &newPage)
 {
+    // "쪽 N / M" needs M first: a pass that lays every page out without drawing counts them.
+    const int pages = layOutPages(painter, pageSize, nullptr, 0);
+    if (pages <= 0)
+        return 0;
+    return layOutPages(painter, pageSize, &newPage, pages);
+}
+
+int ReportPrinter::layOutPages(QPainter &painter, const QSizeF &pageSize, const std::function<bool()> *newPage,
+                               int pageCount)
+{
+    const bool drawing = newPage != nullptr;
     QPaintDevice *device = painter.device();
     const qreal point = device->logicalDpiY() / 72.0; // device units per typographic point
     const qreal gap = 4 * point;
@@ -205,6 +213,7 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
     const QFont titleFont = koreanFont(QStringLiteral("굴림"), 14, true);
     const QFont lineFont = koreanFont(QStringLiteral("굴림"), 10, true);
     const QFont pageFont = koreanFont(QStringLiteral("굴림"), 9);
+    const QFont chartFont = koreanFont(QStringLiteral("굴림"), 9);
     const QFontMetricsF gridMetrics(gridFont, device);
     const qreal lineHeight = gridMetrics.height();
     const qreal padX = PaddingPoints * point;
@@ -219,7 +228,10 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
     const qreal scale = tableWidth > pageSize.width() ? pageSize.width() / tableWidth : 1.0;
     const QSizeF page = pageSize / scale;
     const QTransform base = painter.worldTransform();
-    const auto setUpPage = [&] { painter.setWorldTransform(QTransform(base).scale(scale, scale)); };
+    const auto setUpPage = [&] {
+        if (drawing)
+            painter.setWorldTransform(QTransform(base).scale(scale, scale));
+    };
     setUpPage();
 
     const auto cellHeight = [&](int column, const QString &text) {
@@ -245,6 +257,8 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
     QPen line(LineColor);
     line.setWidthF(0.5 * point);
     const auto drawRow = [&](qreal top, qreal height, const QStringList &texts, const QColor &fill, bool isHeader) {
+        if (!drawing)
+            return;
         qreal left = 0;
         painter.setFont(gridFont);
         for (int c = 0; c < columnCount; ++c) {
@@ -252,8 +266,8 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
             if (fill.isValid())
                 painter.fillRect(cell, fill);
             painter.setPen(Qt::black);
-            const Qt::Alignment alignment = isHeader ? Qt::AlignHCenter
-                                                     : isNumber(columns.at(c).type) ? Qt::AlignRight : Qt::AlignLeft;
+            const ReportColumn::Type type = fill == FooterColor ? ReportFooterColumn(columns.at(c)).type : columns.at(c).type;
+            const Qt::Alignment alignment = isHeader ? Qt::AlignHCenter : isNumber(type) ? Qt::AlignRight : Qt::AlignLeft;
             const QRectF area = cell.adjusted(padX, padY, -padX, -padY);
             const QString &text = texts.at(c);
             if (!text.contains(QChar::LineSeparator) && !m_fit.wrapped.value(c)) {
@@ -274,37 +288,74 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
 
     int pageNumber = 1;
     const auto drawPageFoot = [&] {
+        if (!drawing)
+            return;
         painter.setFont(pageFont);
         painter.setPen(Qt::black);
         painter.drawText(QRectF(0, pageFootTop, page.width(), pageMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-                         QStringLiteral("Page. %1").arg(pageNumber));
+                         QStringLiteral("쪽 %1 / %2").arg(pageNumber).arg(pageCount));
+    };
+    const qreal titleHeight = QFontMetricsF(titleFont, device).height();
+    const qreal lineFontHeight = QFontMetricsF(lineFont, device).height();
+    // Every page opens with the report's title and period; the first adds the print date.
+    qreal y = 0;
+    const auto drawPageHead = [&] {
+        y = 0;
+        if (drawing) {
+            painter.setPen(Qt::black);
+            painter.setFont(titleFont);
+            painter.drawText(QRectF(0, y, page.width(), titleHeight), Qt::AlignHCenter | Qt::AlignVCenter, heading.title);
+        }
+        y += titleHeight + gap;
+        if (drawing)
+            painter.setFont(lineFont);
+        if (!heading.period.isEmpty()) {
+            if (drawing)
+                painter.drawText(QRectF(0, y, page.width(), lineFontHeight), Qt::AlignLeft | Qt::AlignVCenter, heading.period);
+            y += lineFontHeight + gap / 2;
+        }
+        if (pageNumber == 1) {
+            if (drawing)
+                painter.drawText(QRectF(0, y, page.width(), lineFontHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                                 QStringLiteral("출력일 : ") + m_printDate.toString(QStringLiteral("yyyy-MM-dd")));
+            y += lineFontHeight + gap;
+        } else {
+            y += gap / 2;
+        }
+    };
+    bool stopped = false;
+    const auto turnPage = [&] {
+        drawPageFoot();
+        if (drawing && !(*newPage)()) {
+            stopped = true;
+            return false;
+        }
+        ++pageNumber;
+        setUpPage();
+        drawPageHead();
+        return true;
     };
 
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    qreal y = 0;
-    painter.setPen(Qt::black);
-    painter.setFont(titleFont);
-    const qreal titleHeight = QFontMetricsF(titleFont, device).height();
-    painter.drawText(QRectF(0, y, page.width(), titleHeight), Qt::AlignHCenter | Qt::AlignVCenter, heading.title);
-    y += titleHeight + gap;
-    painter.setFont(lineFont);
-    const qreal lineFontHeight = QFontMetricsF(lineFont, device).height();
-    if (!heading.period.isEmpty()) {
-        painter.drawText(QRectF(0, y, page.width(), lineFontHeight), Qt::AlignLeft | Qt::AlignVCenter, heading.period);
-        y += lineFontHeight + gap / 2;
-    }
-    painter.drawText(QRectF(0, y, page.width(), lineFontHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("출력일 : ") + m_printDate.toString(QStringLiteral("yyyy-MM-dd")));
-    y += lineFontHeight + gap;
+    if (drawing)
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    drawPageHead();
     if (!m_chart.isEmpty()) {
+        // Each part of the chart as high as a share of the first page; as many parts as its bars
+        // need for their whole labels, a new page where the next one does not fit.
         const qreal height = (bottom - y) * ChartShare;
-        painter.save();
-        painter.setFont(koreanFont(QStringLiteral("굴림"), 9));
-        m_chart.paint(painter, QRectF(0, y, page.width(), height));
-        painter.restore();
-        painter.setPen(LineColor);
-        painter.drawRect(QRectF(0, y, page.width(), height));
-        y += height + gap;
+        for (const ReportChart &part : m_chart.partsFor(chartFont, device, QSizeF(page.width(), height))) {
+            if (y + height > bottom && !turnPage())
+                return 0;
+            if (drawing) {
+                painter.save();
+                painter.setFont(chartFont);
+                part.paint(painter, QRectF(0, y, page.width(), height));
+                painter.restore();
+                painter.setPen(LineColor);
+                painter.drawRect(QRectF(0, y, page.width(), height));
+            }
+            y += height + gap;
+        }
     }
     if (columnCount == 0) {
         drawPageFoot();
@@ -315,21 +366,17 @@ int ReportPrinter::paintPages(QPainter &painter, const QSizeF &pageSize, const s
     for (const ReportColumn &column : columns)
         captions << paragraph(column.caption);
     const qreal headerHeight = rowHeight(captions);
+    // The header row never stands alone at the foot of a page.
+    if (y + headerHeight + lineHeight + 2 * padY > bottom && !turnPage())
+        return 0;
     drawRow(y, headerHeight, captions, HeaderColor, true);
     y += headerHeight;
     bool pageHasRows = false;
-    bool stopped = false;
     const auto printRow = [&](const QStringList &texts, bool isFooter) {
         const qreal height = rowHeight(texts);
         if (y + height > bottom && pageHasRows) {
-            drawPageFoot();
-            if (!newPage()) {
-                stopped = true;
+            if (!turnPage())
                 return false;
-            }
-            ++pageNumber;
-            setUpPage();
-            y = 0;
             drawRow(y, headerHeight, captions, HeaderColor, true);
             y += headerHeight;
             pageHasRows = false;

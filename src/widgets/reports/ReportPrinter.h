@@ -15,11 +15,12 @@ class QPagedPaintDevice;
 class QPainter;
 class QWidget;
 
-// Prints a report as a table: on the first page the report's title, the period it covers ("기간 :
-// yyyy-MM-dd ~ yyyy-MM-dd", for the period reports), the line "출력일 : yyyy-MM-dd" and the chart
-// when one is set; then the header row, the rows and the footer row (light green, totals summed
-// as the rows go by); the header row again at the top of every following page and "Page. N" at
-// the foot of every page. No number, date, time, card, student or phone number is split across
+// Prints a report as a table: on every page the report's title and the period it covers ("기간 :
+// yyyy-MM-dd ~ yyyy-MM-dd", for the period reports), on the first the line "출력일 : yyyy-MM-dd"
+// and the chart when one is set (split over as many parts, and pages, as its bars need for their
+// whole labels); then the header row, the rows and the footer row (light green, totals summed as
+// the rows go by); the header row again at the top of every following page and "쪽 N / M" at the
+// foot of every page (a pass that lays the pages out without drawing counts them first). No number, date, time, card, student or phone number is split across
 // lines: the page turns to landscape and the type gets smaller as ReportPageFit says, and only
 // names and majors wrap. Rows are taken from the source as they come (a measuring pass, then the
 // printing pass), so a long report is never held whole.
@@ -52,6 +53,9 @@ private:
     bool measure();
     ReportPageFit fitTo(const QSizeF &portraitPoints, const QSizeF &landscapePoints) const;
     int paintPages(QPainter &painter, const QSizeF &pageSize, const std::function<bool()> &newPage);
+    // Lays the pages out; draws them only with `newPage` (then `pageCount` is the number of pages).
+    // Returns the pages begun, 0 when a new page failed or the source failed.
+    int layOutPages(QPainter &painter, const QSizeF &pageSize, const std::function<bool()> *newPage, int pageCount);
 
     ReportSource &m_source;
     QDate m_printDate;

@@ -114,19 +114,65 @@ private slots:
         const QString longText = QString(60, QLatin1Char('x'));
         // A character outside the basic plane counts as one and is never split.
         const QString emoji = QString(9, QLatin1Char('y')) + QStringLiteral("\U0001F600") + QStringLiteral("z");
-        const SheetRows rows{{"1", longText, longText, longText, longText, longText, "0", "0", emoji, "0", longText,
-                              "0", longText, longText}};
+        const SheetRows rows{{"1", longText, longText, longText, emoji, longText, "0", "0", "", "0", "", "0", "", longText}};
         const RosterStaging::Result result = RosterStaging::stage(rows);
         QVERIFY(!result.failure);
         const StagedStudent &row = result.rows.at(0);
         QCOMPARE(row.CARDNO.size(), 20);
         QCOMPARE(row.STDNO.size(), 14);
         QCOMPARE(row.CUSTNAME.size(), 50);
-        QCOMPARE(row.GRADE.size(), 10);
+        QCOMPARE(row.GRADE, QString(9, QLatin1Char('y')) + QStringLiteral("\U0001F600"));
         QCOMPARE(row.CLASSROOM.size(), 10);
         QCOMPARE(row.MAJOR.size(), 50);
-        QCOMPARE(row.MONYOIL, QString(9, QLatin1Char('y')) + QStringLiteral("\U0001F600"));
-        QCOMPARE(row.LUNYOIL.size(), 10);
+    }
+
+    // Weekday cells are read as the student editor reads its boxes: blanks and commas dropped, each
+    // syllable once, in the order 월화수목금토일; an empty cell stays empty (every day); any other
+    // text refuses the sheet, naming the row, the column and the text.
+    void weekdayCellsAsTheEditorTakesThem_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("stored"); // staged lunch weekdays
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("commas") << "월,화,수,목,금" << "월화수목금" << QString();
+        QTest::newRow("blanks and another order") << " 금 월 , 수" << "월수금" << QString();
+        QTest::newRow("full-width comma") << "토，일" << "토일" << QString();
+        QTest::newRow("empty: every day") << "" << "" << QString();
+        QTest::newRow("only commas: every day") << " , " << "" << QString();
+        QTest::newRow("free text") << "아무때나" << ""
+                                   << QStringLiteral("일련번호 : 4라인 점심요일 '아무때나'을(를) 요일로 읽을 수 없습니다 "
+                                                     "(요일이 아닌 글자: 아무때나). 월화수목금토일 중에서 쓰고 (예: 월수금), "
+                                                     "매일이면 비워 두세요.");
+        QTest::newRow("full weekday names") << "월요일,수요일" << ""
+                                            << QStringLiteral("일련번호 : 4라인 점심요일 '월요일,수요일'을(를) 요일로 읽을 수 "
+                                                              "없습니다 (요일이 아닌 글자: 요). 월화수목금토일 중에서 쓰고 "
+                                                              "(예: 월수금), 매일이면 비워 두세요.");
+        QTest::newRow("a day twice") << "월수월" << ""
+                                     << QStringLiteral("일련번호 : 4라인 점심요일 '월수월'에 같은 요일이 두 번 있습니다: 월");
+    }
+
+    void weekdayCellsAsTheEditorTakesThem()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        const SheetRows rows{{"3", "C-3", "S3", "가", "1", "1", "1", "1", "", "1", "화", "0", ""},
+                             {"4", "C-4", "S4", "나", "1", "1", "2", "1", "월", "1", cell, "1", "금"}};
+        const RosterStaging::Result result = RosterStaging::stage(rows);
+        if (!refusal.isEmpty()) {
+            QVERIFY(result.failure);
+            QVERIFY(!result.failure->serialCell);
+            QCOMPARE(result.failure->text, refusal);
+            QCOMPARE(result.rows.size(), 1);
+            return;
+        }
+        QVERIFY(!result.failure);
+        QCOMPARE(result.rows.size(), 2);
+        const StagedStudent &row = result.rows.at(1);
+        QCOMPARE(row.MONYOIL, QStringLiteral("월"));
+        QCOMPARE(row.LUNYOIL, stored);
+        QCOMPARE(row.DINYOIL, QStringLiteral("금"));
+        QCOMPARE(RosterStaging::weekdaysOrEveryDay(row.LUNYOIL), stored.isEmpty() ? QStringLiteral("월화수목금토일") : stored);
     }
 
     void theFirstBadRowStopsStaging_data()

@@ -491,6 +491,8 @@ private slots:
     void csv();
     void html();
     void rtf();
+    void rtfLongListInShortTables();
+    void aCountUnderATextColumnIsANumber();
     void xls();
     void xlsx();
     void headerOnly_data();
@@ -576,26 +578,81 @@ void TestReportExport::rtf()
         for (QString &cell : row)
             cell.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
-    QCOMPARE(rtfCells(rtf), expected);
+    // The caption row stands in the first page's header (under the title) and in every other
+    // page's, then the rows follow.
+    Grid cells = rtfCells(rtf);
+    QCOMPARE(cells.size(), expected.size() + 1);
+    QCOMPARE(cells.takeFirst(), expected.first());
+    QCOMPARE(cells, expected);
     // Hangul syllables above U+7FFF go negative; the emoji as its two surrogates.
     QVERIFY(rtf.contains("\\u-20928?"));             // 김 U+AE40
     QVERIFY(rtf.contains("\\u-10179?\\u-8704?")); // 😀 U+1F600
 
-    // Captions bold and repeated on every page, only the footer row shaded light green.
+    // Captions bold in both page headers, only the footer row shaded light green.
     QVERIFY(rtf.contains("{\\colortbl;\\red171\\green216\\blue109;}"));
+    QVERIFY(rtf.contains("\\titlepg"));
+    const qsizetype firstHeader = rtf.indexOf("{\\headerf");
+    const qsizetype otherHeader = rtf.indexOf("{\\header ");
+    QVERIFY(firstHeader > 0 && otherHeader > firstHeader);
+    // The title's first syllable 기 in the first page's header (after the document's information).
+    const qsizetype title = rtf.indexOf("\\u-20944?", firstHeader);
+    QVERIFY(title > firstHeader && title < otherHeader);
     QList<QByteArray> segments;
+    QList<qsizetype> starts;
     for (qsizetype at = rtf.indexOf("\\trowd"); at >= 0;) {
         const qsizetype next = rtf.indexOf("\\trowd", at + 1);
         segments << rtf.mid(at, next < 0 ? -1 : next - at);
+        starts << at;
         at = next;
     }
-    QCOMPARE(segments.size(), expected.size());
-    QVERIFY(segments.first().contains("\\trhdr") && segments.first().contains("\\b "));
-    for (qsizetype row = 1; row < segments.size(); ++row) {
+    QCOMPARE(segments.size(), expected.size() + 1);
+    QVERIFY(starts.at(0) > firstHeader && starts.at(0) < otherHeader && starts.at(1) > otherHeader);
+    for (qsizetype row = 0; row < segments.size(); ++row) {
+        const bool caption = row < 2;
         const bool footer = row == segments.size() - 1;
-        QVERIFY(!segments.at(row).contains("\\trhdr") && !segments.at(row).contains("\\b "));
+        QCOMPARE(segments.at(row).contains("\\b "), caption);
         QCOMPARE(segments.at(row).contains("\\clcbpat1"), footer);
     }
+}
+
+// A long list is written as tables of 50 rows under each other: Writer lays one long table out in
+// a time that grows far faster than its rows. The cells stay in order, nothing lost or doubled.
+void TestReportExport::rtfLongListInShortTables()
+{
+    ReportTable table;
+    table.title = QStringLiteral("기간 식수 현황");
+    table.columns = {{QStringLiteral("N"), QStringLiteral("번호"), ReportColumn::Type::Integer}};
+    for (int row = 1; row <= 120; ++row)
+        table.rows.append(QVariantList{qint64(row)});
+    const QByteArray rtf = exported(Format::Rtf, table);
+    Grid cells = rtfCells(rtf);
+    QCOMPARE(cells.size(), 122); // the caption row twice
+    for (int row = 1; row <= 120; ++row)
+        QCOMPARE(cells.at(row + 1), QStringList{QString::number(row)});
+    // A one-twip paragraph ends each table: two in the headers, three in the body.
+    QCOMPARE(rtf.count("\\pard\\plain\\fs2\\sl-1\\slmult0\\par"), 5);
+    const qsizetype body = rtf.indexOf("\\row", rtf.indexOf("{\\header ") + 10);
+    const QByteArray bodyText = rtf.mid(body);
+    QCOMPARE(bodyText.count("\\trowd"), 120);
+}
+
+// The count under a text column (the students who did not eat, under 학번) reads as a number:
+// with thousands separators in text, a number in a workbook.
+void TestReportExport::aCountUnderATextColumnIsANumber()
+{
+    ReportTable table;
+    table.title = QStringLiteral("급식 미이용 학생");
+    table.hasFooter = true;
+    table.columns = {{QStringLiteral("SDATE"), QStringLiteral("연월일"), ReportColumn::Type::Date, ReportColumn::Footer::TotalText},
+                     {QStringLiteral("STDNO"), QStringLiteral("학번"), ReportColumn::Type::Text, ReportColumn::Footer::Count}};
+    for (int row = 0; row < 1234; ++row)
+        table.rows.append(QVariantList{QDate(2026, 11, 2), QStringLiteral("S%1").arg(row)});
+    QCOMPARE(ReportCellText(table.footerValues().at(1), ReportFooterColumn(table.columns.at(1))), QStringLiteral("1,234"));
+    const QByteArray csv = exported(Format::Csv, table);
+    QVERIFY2(csv.endsWith(QStringLiteral("합계,\"1,234\"\r\n").toUtf8()), csv.right(40).constData());
+    const QString path = m_dir.filePath(QStringLiteral("count.xlsx"));
+    QVERIFY(saveBytes(path, exported(Format::Xlsx, table)));
+    QCOMPARE(readXlsx(path).cells.last(), (QStringList{"text:합계", "number:1234"}));
 }
 
 void TestReportExport::xls()
@@ -662,7 +719,7 @@ void TestReportExport::headerOnly()
         QCOMPARE(htmlCells(QString::fromUtf8(bytes)), Grid{captions});
         break;
     case Format::Rtf:
-        QCOMPARE(rtfCells(bytes), Grid{captions});
+        QCOMPARE(rtfCells(bytes), (Grid{captions, captions})); // the first page's header and the others'
         break;
     case Format::Xls:
         QCOMPARE(readXls(path), shownByReader(Grid{sampleCells().first()}));

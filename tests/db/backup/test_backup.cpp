@@ -391,7 +391,8 @@ void TestBackup::failures_data()
         << QStringLiteral("데이터베이스 서버가 백업 파일을 만들 수 없습니다: %2\n"
                           "서버 컴퓨터에서 데이터베이스 서버의 계정(firebird)이 폴더 %1에 쓸 수 있어야 합니다. "
                           "서버 컴퓨터에서 다음 명령으로 폴더를 준비하십시오:\n"
-                          "sudo install -d -o firebird -g firebird -m 750 %1");
+                          "sudo install -d -o firebird -g firebird -m 750 %1\n"
+                          "*"); // the server's own line
     QTest::newRow("parent folder missing") << QStringLiteral("missing/child") << QStringLiteral("폴더를 만들 수 없습니다: %1");
 }
 
@@ -412,7 +413,14 @@ void TestBackup::failures()
         QFAIL("the backup did not fail");
     } catch (const std::exception &error) {
         const QString file = path + QStringLiteral("/zbtest_backup_140305_093012.fbk");
-        QCOMPARE(QString::fromUtf8(error.what()), message.replace(QLatin1String("%2"), file).replace(QLatin1String("%1"), path));
+        const QString text = QString::fromUtf8(error.what());
+        message.replace(QLatin1String("%2"), file).replace(QLatin1String("%1"), path);
+        if (message.endsWith(u'*')) { // then the server's line, which names the file
+            message.chop(1);
+            QVERIFY2(text.startsWith(message) && text.mid(message.size()).contains(file), qPrintable(text));
+        } else {
+            QCOMPARE(text, message);
+        }
     }
     QVERIFY(QDir(m_dir.filePath(QStringLiteral("private"))).isEmpty());
 }

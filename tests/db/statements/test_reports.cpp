@@ -68,7 +68,7 @@ QStringList footerTexts(const ReportTable &table)
     QStringList cells;
     const QVariantList footer = table.footerValues();
     for (int i = 0; i < footer.size(); ++i)
-        cells << ReportCellText(footer.at(i), table.columns.at(i));
+        cells << ReportCellText(footer.at(i), ReportFooterColumn(table.columns.at(i)));
     return cells;
 }
 
@@ -286,16 +286,16 @@ private slots:
             << int(Reports::MonthlyTotals) << d("2026-10-01") << d("2026-12-31")
             << QList<QStringList>{{"2026-10", "1", "0", "0", "1"}, {"2026-11", "2", "4", "2", "8"}, {"2026-12", "1", "2", "1", "4"}}
             << QStringList{"합계", "4", "6", "3", "13"};
-        QTest::newRow("per student, one without meals")
+        QTest::newRow("per student, those without meals count 0")
             << int(Reports::StudentTotals) << d("2026-11-01") << d("2026-11-30")
             << QList<QStringList>{{"S1", "C1", "김하나", "1", "2반", "1", "1", "2", "0", "3"},
                                   {"S2", "C2", "이둘", "1", "2반", "12", "0", "1", "1", "2"},
-                                  {"S3", "C3", "박셋", "1", "2반", "3", "", "", "", ""},
+                                  {"S3", "C3", "박셋", "1", "2반", "3", "0", "0", "0", "0"},
                                   {"S4", "C4", "최넷", "1", "2반", "4", "1", "1", "1", "3"},
-                                  {"S5", "C5", "정다섯", "2", "1반", "5", "", "", "", ""},
-                                  {"S6", "C6", "한여섯", "2", "1반", "6", "", "", "", ""},
-                                  {"S7", "C7", "오일곱", "2", "1반", "7", "", "", "", ""},
-                                  {"S8", "C8", "유여덟", "2", "1반", "8", "", "", "", ""}}
+                                  {"S5", "C5", "정다섯", "2", "1반", "5", "0", "0", "0", "0"},
+                                  {"S6", "C6", "한여섯", "2", "1반", "6", "0", "0", "0", "0"},
+                                  {"S7", "C7", "오일곱", "2", "1반", "7", "0", "0", "0", "0"},
+                                  {"S8", "C8", "유여덟", "2", "1반", "8", "0", "0", "0", "0"}}
             << QStringList{"합계", "", "", "", "", "", "2", "4", "2", "8"};
         QTest::newRow("reversed period is empty")
             << int(Reports::DailyTotals) << d("2026-12-01") << d("2026-11-01") << QList<QStringList>{}
@@ -477,6 +477,58 @@ private slots:
                 }
             }
         }
+    }
+
+    // A school's week of meals (1,554 rows) as rtf opens in the word processor with every row on
+    // its pages. One table of that many rows took Writer half a minute (a month: over a quarter of
+    // an hour); tables of 50 rows under each other take a time that grows with the rows alone.
+    void aWeeksMealListOpensInTheWordProcessor()
+    {
+        if (OfficeSuite::program().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("LibreOffice and poppler-utils are installed by scripts/setup");
+        const QDate first = d("2030-01-07");
+        const QDate last = d("2030-01-13");
+        // Dormant students, so the roster's other reports stay as they are; removed afterwards.
+        ExecuteStatement(m_db, QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE i INTEGER = 0; DECLARE k INTEGER; BEGIN WHILE (i < 222) DO BEGIN"
+            " INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, DORMANCY)"
+            " VALUES (1000 + :i, 'W' || :i, 'WEEK' || :i, '주간학생', '3', '7반', MOD(:i, 30) + 1, 1);"
+            " k = 0; WHILE (k < 7) DO BEGIN"
+            " INSERT INTO TB_SALES (SALESIDNO, SCUSTIDNO, SDATE, SYOIL, LUNCHTIME, LUNCH)"
+            " VALUES (10000 + :k * 222 + :i, 1000 + :i, DATE '2030-01-07' + :k, '월', TIME '12:00:00', 1);"
+            " k = k + 1; END i = i + 1; END END"));
+        QTemporaryDir folder;
+        const QString rtf = folder.filePath(QStringLiteral("week.rtf"));
+        QString error;
+        bool written = false;
+        {
+            ReportCursor cursor(m_db, Reports::MealList, first, last);
+            written = ExportReportFile(rtf, *ReportExporter::create(ReportExporter::Format::Rtf), cursor, &error);
+        }
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_SALES WHERE SDATE BETWEEN DATE '2030-01-07' AND DATE '2030-01-13'"));
+        ExecuteStatement(m_db, QStringLiteral("DELETE FROM TB_CUSTOMER WHERE CUSTOMERIDNO BETWEEN 1000 AND 1221"));
+        QVERIFY2(written, qPrintable(error));
+
+        OfficeSuite office;
+        QString why;
+        QVERIFY2(office.convert({rtf}, QStringLiteral("pdf:writer_pdf_Export"), {}, folder.path(), &why), qPrintable(why));
+        QProcess poppler;
+        poppler.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), folder.filePath(QStringLiteral("week.pdf")),
+                                                    QStringLiteral("-")});
+        QVERIFY(poppler.waitForFinished(60000));
+        const QStringList lines = QString::fromUtf8(poppler.readAllStandardOutput()).split(QLatin1Char('\n'));
+        QSet<QString> serials;
+        int captionLines = 0;
+        for (const QString &line : lines) {
+            const QStringList words = line.simplified().split(QLatin1Char(' '));
+            if (words.size() > 2 && words.at(1).startsWith(QStringLiteral("2030-01-")))
+                serials.insert(words.at(0));
+            if (line.contains(QStringLiteral("일련번호")))
+                ++captionLines;
+        }
+        QCOMPARE(serials.size(), 1554);
+        QVERIFY(serials.contains(QStringLiteral("10,000")) && serials.contains(QStringLiteral("11,553")));
+        QVERIFY2(captionLines > 10, qPrintable(QString::number(captionLines))); // the captions on every page
     }
 
     void thousandsInSumsAndCells()

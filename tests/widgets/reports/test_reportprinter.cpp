@@ -1,5 +1,6 @@
 // The report printer: pages of a PDF file, and what each printed page shows, read back from a
 // paint device that records the texts and boxes drawn on it.
+#include "ReportChart.h"
 #include "ReportPrinter.h"
 #include "ReportTableSource.h"
 
@@ -244,6 +245,50 @@ private slots:
             QCOMPARE(pages, 1);
     }
 
+    // A class-rate chart of 90 bars (30 classes, three meals) does not fit one page's width with its
+    // labels: it is printed in parts above the table, each bar's label drawn once.
+    void aWideChartIsPrintedInParts()
+    {
+        ReportTable table;
+        table.title = QStringLiteral("학급별 이용률");
+        table.chart = ReportChartKind::ClassRates;
+        table.columns = {column(QStringLiteral("GRADE"), QStringLiteral("학년"), ReportColumn::Type::Text),
+                         column(QStringLiteral("CLASSROOM"), QStringLiteral("학급"), ReportColumn::Type::Text),
+                         column(QStringLiteral("MEAL"), QStringLiteral("식사"), ReportColumn::Type::Text),
+                         column(QStringLiteral("RATE"), QStringLiteral("이용률(%)"), ReportColumn::Type::Number)};
+        QStringList labels;
+        for (int c = 0; c < 30; ++c) {
+            for (const QString &meal : {QStringLiteral("아침"), QStringLiteral("점심"), QStringLiteral("저녁")}) {
+                table.rows << QVariantList{QString::number(c / 10 + 1), QString::number(c % 10 + 1), meal, 75.0};
+                labels << QStringLiteral("%1-%2 %3").arg(c / 10 + 1).arg(c % 10 + 1).arg(meal);
+            }
+        }
+        ReportTableSource chartRows(table);
+        const ReportChart chart = ReportChart::fromSource(chartRows);
+
+        RecordingDevice device;
+        QPainter painter(&device);
+        ReportTableSource source(table);
+        ReportPrinter printer(source, PrintDate);
+        printer.setChart(chart);
+        const int pages = printer.paint(painter, QSizeF(RecordingDevice::Width, RecordingDevice::Height), [&device] {
+            ++device.engine.page;
+            return true;
+        });
+        painter.end();
+        QVERIFY(pages >= 2);
+        QStringList drawn;
+        QStringList titles;
+        for (const RecordingEngine::Text &t : std::as_const(device.engine.texts)) {
+            if (labels.contains(t.text))
+                drawn << t.text;
+            if (t.text.startsWith(QStringLiteral("학급별 이용률 (%)")))
+                titles << t.text;
+        }
+        QCOMPARE(drawn, labels);
+        QCOMPARE(titles, (QStringList{"학급별 이용률 (%) (1/2)", "학급별 이용률 (%) (2/2)"}));
+    }
+
     void unwritableFileIsRefused_data()
     {
         QTest::addColumn<QString>("name");
@@ -265,23 +310,25 @@ private slots:
         QVERIFY(QDir(folder.filePath(QStringLiteral("폴더"))).isEmpty());
     }
 
-    // Title and print date on the first page, the header row on every page, each row once and in
-    // order, the footer row at the end and the page number at the foot of every page.
+    // Title and period on every page, the print date on the first, the header row on every page,
+    // each row once and in order, the footer row at the end and "쪽 N / M" at the foot of every page.
     void pagesShowTheTable()
     {
         const int rows = 200;
         RecordingDevice device;
-        const int pages = record(device, studentTotals(rows));
+        ReportTable table = studentTotals(rows);
+        table.period = ReportPeriodText(QDate(2026, 11, 1), QDate(2026, 11, 30));
+        const int pages = record(device, table);
         QCOMPARE(device.engine.page + 1, pages);
         QVERIFY(pages > 1);
 
         for (int page = 0; page < pages; ++page) {
             const QString text = device.engine.pageText(page);
-            QCOMPARE(text.contains(QStringLiteral("기간 학생별 식수 합계")), page == 0);
+            QVERIFY(text.startsWith(QStringLiteral("기간 학생별 식수 합계기간 : 2026-11-01 ~ 2026-11-30")));
             QCOMPARE(text.contains(QStringLiteral("출력일 : 2026-12-14")), page == 0);
             QVERIFY2(text.contains(QStringLiteral("학번이름점심소계")), qPrintable(QStringLiteral("page %1").arg(page + 1)));
-            QVERIFY(text.endsWith(QStringLiteral("Page. %1").arg(page + 1)));
-            QCOMPARE(text.contains(QStringLiteral("합계")), page == pages - 1 || page == 0);
+            QVERIFY2(text.endsWith(QStringLiteral("쪽 %1 / %2").arg(page + 1).arg(pages)), qPrintable(text.right(20)));
+            QCOMPARE(text.contains(QStringLiteral("합계4,000")), page == pages - 1);
         }
         // The footer row: its fixed text and the sums with thousands separators.
         QVERIFY(device.engine.pageText(pages - 1).contains(QStringLiteral("합계4,000200,000")));
