@@ -2,6 +2,7 @@
 
 #include "CheckerSettings.h"
 #include "LocalCopy.h"
+#include "LocalFileCheck.h"
 #include "LocalStore.h"
 
 #include <QFileInfo>
@@ -18,10 +19,11 @@ bool canStartOffline(const QString &confFileName, const QString &programFolder, 
 {
     const ReaderSettings settings = ReaderSettings::readForStation(confFileName);
     const QString path = LocalStore::pathIn(programFolder);
-    if (!settings.offline || !QFileInfo(path).isFile())
+    // Only a sound file of this account is started from; the station itself moves a bad one aside.
+    if (!settings.offline || LocalFileCheck::inspect(path).state != LocalFileCheck::State::Good)
         return false;
     LocalStore store;
-    if (!store.open(path))
+    if (!store.open(path) || !store.quickCheck())
         return false;
     return copyIsRecentEnough(LocalCopy(store).refreshedAt(), now, settings.offlineMaxAgeDays);
 }
