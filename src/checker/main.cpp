@@ -1,3 +1,6 @@
+#include "CheckerSettings.h"
+#include "LocalFileCheck.h"
+#include "LocalStore.h"
 #include "OfflineStart.h"
 #include "ProgramStartup.h"
 #include "TDm.h"
@@ -19,6 +22,17 @@ int main(int argc, char **argv)
         // A station whose server is down at start serves from a recent enough local copy.
         options.mayStartUnconnected = [](const TDm &dm) {
             return canStartOffline(dm.ConfFileName(), dm.ProgramFolder(), QDateTime::currentDateTime());
+        };
+        // Without one, a station that may decide by itself says so in one box; the connection
+        // string and the settings dialog would only tell a school's staff less.
+        options.noConnectionText = [](const TDm &dm) {
+            if (!ReaderSettings::readForStation(dm.ConfFileName()).offline)
+                return QString();
+            const QString file = LocalStore::pathIn(dm.ProgramFolder());
+            const LocalFileCheck::Result found = LocalFileCheck::inspect(file);
+            if (found.state == LocalFileCheck::State::OtherOwner && LocalFileCheck::runsAsRoot())
+                return LocalFileCheck::otherOwnerText(file, found.owner);
+            return QStringLiteral("서버에 연결할 수 없고, 자체 판정에 쓸 사본도 없습니다. 서버 컴퓨터와 네트워크를 확인한 뒤 다시 실행하세요.");
         };
     });
 }
