@@ -1,6 +1,3 @@
-#include "CheckerSettings.h"
-#include "LocalFileCheck.h"
-#include "LocalStore.h"
 #include "OfflineStart.h"
 #include "ProgramStartup.h"
 #include "TDm.h"
@@ -25,14 +22,6 @@ int main(int argc, char **argv)
         };
         // Without one, a station that may decide by itself says so in one box; the connection
         // string and the settings dialog would only tell a school's staff less.
-        options.noConnectionText = [](const TDm &dm) {
-            if (!ReaderSettings::readForStation(dm.ConfFileName()).offline)
-                return QString();
-            const QString file = LocalStore::pathIn(dm.ProgramFolder());
-            const LocalFileCheck::Result found = LocalFileCheck::inspect(file);
-            if (found.state == LocalFileCheck::State::OtherOwner && LocalFileCheck::runsAsRoot())
-                return LocalFileCheck::otherOwnerText(file, found.owner);
-            return QStringLiteral("서버에 연결할 수 없고, 자체 판정에 쓸 사본도 없습니다. 서버 컴퓨터와 네트워크를 확인한 뒤 다시 실행하세요.");
-        };
+        options.noConnectionText = [](const TDm &dm) { return cannotStartText(dm.ConfFileName(), dm.ProgramFolder()); };
     });
 }

@@ -27,3 +27,14 @@ bool canStartOffline(const QString &confFileName, const QString &programFolder, 
         return false;
     return copyIsRecentEnough(LocalCopy(store).refreshedAt(), now, settings.offlineMaxAgeDays);
 }
+
+QString cannotStartText(const QString &confFileName, const QString &programFolder)
+{
+    if (!ReaderSettings::readForStation(confFileName).offline)
+        return {};
+    const QString file = LocalStore::pathIn(programFolder);
+    const LocalFileCheck::Result found = LocalFileCheck::inspect(file);
+    if (found.state == LocalFileCheck::State::OtherOwner && LocalFileCheck::runsAsRoot())
+        return LocalFileCheck::otherOwnerText(file, found.owner);
+    return QStringLiteral("서버에 연결할 수 없고, 자체 판정에 쓸 사본도 없습니다. 서버 컴퓨터와 네트워크를 확인한 뒤 다시 실행하세요.");
+}
