@@ -472,6 +472,8 @@ CardVerdict CardPipeline::decideLocally(const QString &cardNo, int period, const
     setRecordFailed(!(logged && appended));
     if (decisionId && appended)
         *decisionId = decision.id;
+    if (appended)
+        m_unreportedDates.insert(date);
     emit stateChanged();
     return verdict;
 }
@@ -636,11 +638,14 @@ std::array<int, 6> CardPipeline::outcomeCounts(const QDate &date) const
 void CardPipeline::maybeReplay()
 {
     // The server's date must be known first: it tells a decision too far from it.
-    if (m_mode != Mode::Online || !m_replay || !m_keeper->store()->isOpen() || !m_serverDate.isValid()
-        || !m_replay->hasWork())
+    if (m_mode != Mode::Online || !m_replay || !m_keeper->store()->isOpen() || !m_serverDate.isValid())
         return;
-    setMode(Mode::Replaying);
-    m_replay->start();
+    if (m_replay->hasWork()) {
+        setMode(Mode::Replaying);
+        m_replay->start();
+    } else if (!m_unreportedDates.isEmpty() && m_unsettled.isEmpty()) {
+        finishReplay(true, {}); // settled without a replay: reported all the same
+    }
 }
 
 void CardPipeline::finishReplay(bool written, const QSet<QDate> &dates)
@@ -648,7 +653,7 @@ void CardPipeline::finishReplay(bool written, const QSet<QDate> &dates)
     if (!written)
         setRecordFailed(true);
     QString reportError;
-    for (const QDate &date : dates) {
+    for (const QDate &date : dates + std::exchange(m_unreportedDates, {})) {
         QString error;
         if (!OfflineReport::write(m_options.programFolder, date, m_keeper->journal()->ofDate(date), &error))
             reportError = error;

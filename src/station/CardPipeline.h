@@ -213,4 +213,7 @@ private:
     // Decisions whose online check still runs: their live outcome comes later.
     QSet<qint64> m_unsettled;
     QDate m_serverDate;            // the server's date at its last answer
+    // Days with local decisions made or settled since the last report: reported once the station is
+    // back, also when a late check settled them all and nothing is left to replay.
+    QSet<QDate> m_unreportedDates;
 };
