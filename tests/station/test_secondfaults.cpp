@@ -43,6 +43,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -634,6 +635,7 @@ void TestSecondFaults::journalRowNotOne()
 // ("V card verdict local readAt"), its mode ("M mode"), its copies ("C") and replays ("R").
 static int runStation(const QString &folder, int port)
 {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives the test, whatever ends it
     const FbConnectionParams params = sharedParams(port);
     FbConnection connection;
     try {
@@ -668,8 +670,9 @@ static int runStation(const QString &folder, int port)
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[256];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
+        if (n <= 0) { // the test is gone or done with it
             input.setEnabled(false);
+            QCoreApplication::quit();
             return;
         }
         pending.append(buffer, n);
