@@ -708,10 +708,11 @@ private slots:
         QCOMPARE(loaded, startsOffline);
         if (!startsOffline) {
             // One box, without the connection string or the settings dialog, and the program ends.
-            QCOMPARE(m_user.calls.size(), 1);
+            QCOMPARE(m_user.calls.size(), 2);
             QVERIFY2(m_user.calls[0].startsWith(QStringLiteral("warning [DB 접속 오류] 서버에 연결할 수 없고, 자체 판정에 쓸 사본도 없습니다.")),
                      qPrintable(m_user.calls[0]));
             QVERIFY(!m_user.calls[0].contains(port));
+            QCOMPARE(m_user.calls[1], QStringLiteral("quit"));
             return;
         }
         QCOMPARE(m_user.calls, QStringList());
