@@ -6,9 +6,10 @@
 //
 // Reported per lunch: cards per second over the whole lunch and the slowest card's time.
 //
-// The outage case: the same cards while the server does not answer, each of the three stations
-// deciding from its local copy (every card shown at two stations is then a double); then the three
-// replay their decisions at once, timed per decision beside the log apply of the same cards.
+// The outage case: the same cards while the network to the server is frozen, each of the three
+// stations deciding from its local copy once its first card has waited the deadline (every card
+// shown at two stations is then a double); then the three replay their decisions at once, timed per
+// decision beside the log apply of the same cards.
 #include "BenchDatabase.h"
 #include "FbConnection.h"
 #include "FbError.h"
@@ -20,6 +21,8 @@
 #include "MealRules.h"
 #include "Reports.h"
 #include "TestDatabase.h"
+#include "StationLink.h"
+#include "TcpRelay.h"
 #include "TestServer.h"
 #include "VisitLog.h"
 #include "VisitLogApply.h"
@@ -29,7 +32,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QString>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -38,6 +40,7 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -323,13 +326,15 @@ void runRatio(benchmark::State &state)
 
 // ---- the outage ----
 
-// A station's program folder with a copy read from the bench database.
+// A station's program folder with a copy read from the bench database, reaching the server through
+// a loopback relay that the outage freezes.
 struct OfflineStation
 {
     QTemporaryDir folder;
-    FbConnection connection; // opened for the replay only
+    std::unique_ptr<TcpRelay> relay;
+    FbConnection connection;
     std::unique_ptr<CardPipeline> pipeline;
-    double slowestMs = 0;
+    int reported = 0;
 };
 
 FbConnectionParams benchParams(int port)
@@ -339,19 +344,12 @@ FbConnectionParams benchParams(int port)
     return params;
 }
 
-std::unique_ptr<CardPipeline> makePipeline(OfflineStation &station, int port)
-{
-    CardPipeline::Options options;
-    options.programFolder = station.folder.path();
-    options.params = benchParams(port);
-    return std::make_unique<CardPipeline>(station.connection, options);
-}
-
 struct OutageFigures
 {
     double offlineSeconds = 0;
     double offlineSlowestMs = 0;
     int cards = 0;
+    int waitedDeadline = 0;   // cards that waited the check's deadline before being decided locally
     int decisions = 0;        // accepted decisions replayed
     double replaySeconds = 0; // the three replays at once
     double applySeconds = 0;  // the log apply of every card
@@ -359,16 +357,19 @@ struct OutageFigures
     QString error;
 };
 
+void processEventsUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
 OutageFigures outage()
 {
     OutageFigures figures;
     Line &l = line();
     const Schedule &s = schedule();
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const int closedPort = closed.serverPort();
-    closed.close();
 
+    // Online through their relays, each with its copy; then every relay freezes (a hung network).
     std::vector<std::unique_ptr<OfflineStation>> stations;
     const CopySnapshot snapshot = CopySnapshot::read(l.console);
     for (int i = 0; i < Stations; ++i) {
@@ -378,21 +379,32 @@ OutageFigures outage()
             store.open(LocalStore::pathIn(station->folder.path()));
             LocalCopy(store).replace(snapshot, QDateTime::currentDateTime());
         }
-        station->pipeline = makePipeline(*station, closedPort);
+        station->relay = std::make_unique<TcpRelay>(TestServer::port().toInt());
+        station->connection.open(benchParams(station->relay->port()));
+        CardPipeline::Options options;
+        options.programFolder = station->folder.path();
+        options.params = benchParams(station->relay->port());
+        station->pipeline = std::make_unique<CardPipeline>(station->connection, options);
+        QObject::connect(station->pipeline.get(), &CardPipeline::cardDecided, station->pipeline.get(),
+                         [s = station.get()] { ++s->reported; });
         station->pipeline->start(QDate::currentDate());
-        if (station->pipeline->mode() != CardPipeline::Mode::Offline) {
-            figures.error = QStringLiteral("a station did not start offline");
-            return figures;
-        }
         stations.push_back(std::move(station));
     }
+    for (auto &station : stations)
+        processEventsUntil([&] { return station->pipeline->isIdle(); });
+    for (auto &station : stations)
+        station->relay->pause();
 
-    // The stations' cards in turns, as three lines at once; each card decided before cardRead returns.
+    // The stations' cards in rounds, one card each at a time, as three lines at once: a card is
+    // timed from its reading to its verdict; a station offline decides it before cardRead returns.
+    const int deadlineMs = stations.front()->pipeline->link()->timeoutMs();
     QList<VisitLogLine> log;
     std::vector<std::size_t> next(Stations, 0), nextRace(Stations, 0);
     const auto started = Clock::now();
     for (bool more = true; more;) {
         more = false;
+        std::vector<Clock::time_point> read(Stations);
+        std::vector<int> before(Stations, -1);
         for (int i = 0; i < Stations; ++i) {
             if (next[size_t(i)] >= s.cards[size_t(i)].size())
                 continue;
@@ -400,33 +412,37 @@ OutageFigures outage()
             const int scheduled = s.cards[size_t(i)][next[size_t(i)]++];
             const int student = scheduled == 0 ? s.raceStudents[nextRace[size_t(i)]++] : scheduled;
             const QString card = BenchDatabase::cardOf(student);
-            const auto cardStarted = Clock::now();
+            before[size_t(i)] = stations[size_t(i)]->reported;
+            read[size_t(i)] = Clock::now();
             stations[size_t(i)]->pipeline->cardRead(card, mpLunch);
-            figures.offlineSlowestMs =
-                std::max(figures.offlineSlowestMs, std::chrono::duration<double, std::milli>(Clock::now() - cardStarted).count());
             ++figures.cards;
             const QDateTime now = QDateTime::currentDateTime();
             log << VisitLogLine{figures.cards, now.date().toString(Qt::ISODate), now.time().toString(QStringLiteral("hh:mm:ss")), card};
         }
+        for (int i = 0; i < Stations; ++i) {
+            if (before[size_t(i)] < 0)
+                continue;
+            processEventsUntil([&] { return stations[size_t(i)]->reported > before[size_t(i)]; });
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - read[size_t(i)]).count();
+            figures.offlineSlowestMs = std::max(figures.offlineSlowestMs, ms);
+            figures.waitedDeadline += ms >= deadlineMs * 0.9;
+        }
     }
     figures.offlineSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-    for (auto &station : stations)
+    for (auto &station : stations) {
+        if (station->pipeline->mode() != CardPipeline::Mode::Offline)
+            figures.error = QStringLiteral("a station did not go offline");
         figures.decisions += station->pipeline->waitingCount();
+    }
 
-    // The server answers again: the three stations replay at once.
-    for (auto &station : stations) {
-        station->pipeline.reset();
-        station->connection.open(benchParams(TestServer::port().toInt()));
-        station->pipeline = makePipeline(*station, TestServer::port().toInt());
-    }
+    // The network is back: the three stations reconnect and replay at once.
     int replayed = 0;
-    const auto replayStarted = Clock::now();
-    for (auto &station : stations) {
+    for (auto &station : stations)
         QObject::connect(station->pipeline.get(), &CardPipeline::replayed, station->pipeline.get(), [&replayed] { ++replayed; });
-        station->pipeline->start(QDate::currentDate());
-    }
-    while (replayed < Stations)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const auto replayStarted = Clock::now();
+    for (auto &station : stations)
+        station->relay->resume();
+    processEventsUntil([&] { return replayed >= Stations; });
     figures.replaySeconds = std::chrono::duration<double>(Clock::now() - replayStarted).count();
     stations.clear();
 
@@ -457,12 +473,14 @@ void runOutage(benchmark::State &state)
             total.offlineSeconds += figures.offlineSeconds;
             total.offlineSlowestMs = std::max(total.offlineSlowestMs, figures.offlineSlowestMs);
             total.cards += figures.cards;
+            total.waitedDeadline += figures.waitedDeadline;
             total.decisions += figures.decisions;
             total.replaySeconds += figures.replaySeconds;
             total.applySeconds += figures.applySeconds;
             total.lines += figures.lines;
         }
         report(state, "offline_", total.cards, total.offlineSeconds, total.offlineSlowestMs);
+        state.counters["cards_waited_deadline"] = total.waitedDeadline;
         const double replayMs = total.decisions > 0 ? total.replaySeconds * 1000 / total.decisions : 0;
         const double applyMs = total.lines > 0 ? total.applySeconds * 1000 / total.lines : 0;
         state.counters["replay_ms_per_decision"] = replayMs;

@@ -1,3 +1,5 @@
+// Over 600 lines because the kiosk window builds its panels, strips and status bar by hand and wires
+// the serving line to them; its rules are in the station library (CardPipeline, VerdictDisplay, ...).
 #include "TFrmChecker.h"
 
 #include "AutoUpgrader.h"
@@ -30,6 +32,8 @@
 #include "VisitRules.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHBoxLayout>
@@ -109,6 +113,11 @@ QDateTime TFrmChecker::now() const
     return m_options.now ? m_options.now() : QDateTime::currentDateTime();
 }
 
+QDateTime TFrmChecker::lineNow() const
+{
+    return m_pipeline ? m_pipeline->now() : now();
+}
+
 void TFrmChecker::showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text)
 {
     if (m_options.message) {
@@ -138,7 +147,7 @@ void TFrmChecker::buildWindow()
     // Cannot be missed: a red strip across the display while the station decides by itself.
     dspOffline = label(pnDisp, "dspOffline", QString(), pixelFont(QStringLiteral("굴림체"), 24, true));
     dspOffline->setAlignment(Qt::AlignCenter);
-    dspOffline->setFixedHeight(44);
+    dspOffline->setMinimumHeight(44);
     dspOffline->setAutoFillBackground(true);
     dspOffline->setStyleSheet(QStringLiteral("color: white; background: #C62828;"));
     dspOffline->hide();
@@ -341,8 +350,16 @@ void TFrmChecker::FormCreate()
     connect(m_pipeline.get(), &CardPipeline::connectionLost, this,
             [this] { QTimer::singleShot(0, this, [this] { m_dm.DatabaseLostConnect(); }); });
     m_pipeline->start(now().date());
+    if (!m_pipeline->startRefusal().isEmpty()) {
+        showMessage(QMessageBox::Critical, QStringLiteral("프로그램 시작 오류"), m_pipeline->startRefusal());
+        m_dm.end();
+    }
     if (!m_pipeline->logError().isEmpty())
         showMessage(QMessageBox::Critical, QApplication::applicationDisplayName(), m_pipeline->logError());
+    // The day's outcomes of an earlier run stay in the status bar after a restart.
+    const std::array<int, 6> counts = m_pipeline->outcomeCounts(lineNow().date());
+    if (std::any_of(counts.begin() + 1, counts.end() - 1, [](int count) { return count > 0; }))
+        m_status.setReplayCounts(counts);
 
     m_scanner = new TCardScanner(m_dm.ConfFileName(), fLog, this);
     connect(m_scanner, &TCardScanner::OnReadDataEvent, this, [this](QObject *, const QString &cardNo) { HandleCardNumber(cardNo); });
@@ -446,7 +463,7 @@ void TFrmChecker::ApplyPanelColor(quint32 windowsColor)
 
 void TFrmChecker::TimerCheckTimer()
 {
-    const QDateTime current = now();
+    const QDateTime current = lineNow();
     dstTime->setText(clockText(current));
     if (!m_clock.tick(current.time(), m_pipeline->windowsKnown()))
         return;
@@ -474,19 +491,30 @@ void TFrmChecker::cardDecided(const CardVerdict &verdict)
 {
     m_display->show(verdict.result);
     if (verdict.result.verdict == ckServed) {
-        m_visitBook->addServed(verdict.cardNo, now().time(), m_display->student());
+        // The time the meal is recorded at: the card's read time, on the server's clock.
+        m_visitBook->addServed(verdict.cardNo, verdict.readAt.time(), m_display->student());
         DBGrid->scrollToTop();
         m_notice.send();
     }
 }
 
-// The banner while the station decides by itself, with the decisions not yet settled with the server.
+// The banner while the station decides by itself (with the decisions not yet settled with the
+// server), while a card's records cannot be written, and while the local file is being renewed.
 void TFrmChecker::showPipelineState()
 {
-    dspOffline->setText(StationStatus::offlineBanner(m_pipeline->waitingCount()));
-    dspOffline->setVisible(m_pipeline->decidesLocally());
-    if (!m_dm.StandAlone())
-        StatusDbConected->setText(StationStatus::connectionText(m_pipeline->mode() == CardPipeline::Mode::Online));
+    const QStringList banner = m_pipeline->bannerLines();
+    dspOffline->setText(banner.join(QLatin1Char('\n')));
+    dspOffline->setVisible(!banner.isEmpty());
+    if (!m_dm.StandAlone()) {
+        using Connection = StationStatus::Connection;
+        const CardPipeline::Mode mode = m_pipeline->mode();
+        StatusDbConected->setText(StationStatus::connectionText(
+            mode == CardPipeline::Mode::Online || mode == CardPipeline::Mode::Replaying ? Connection::Connected
+            : mode == CardPipeline::Mode::Offline                                       ? Connection::Lost
+                                                                                        : Connection::Failed));
+    }
+    m_status.setLocalFileText(m_pipeline->localFileMessage());
+    showStationPane();
 }
 
 void TFrmChecker::showClockDifference(qint64 seconds)
@@ -499,7 +527,7 @@ void TFrmChecker::showClockDifference(qint64 seconds)
 // are told to read their head counts again.
 void TFrmChecker::showReplay(const QString &reportError)
 {
-    m_status.setReplayCounts(m_pipeline->outcomeCounts(now().date()));
+    m_status.setReplayCounts(m_pipeline->outcomeCounts(lineNow().date()));
     dspStation->setToolTip(reportError);
     if (!reportError.isEmpty())
         LogPane::append(fLog, reportError);

@@ -131,6 +131,8 @@ private:
     void btnFindClick();
     void showMessage(QMessageBox::Icon icon, const QString &caption, const QString &text);
     QDateTime now() const;
+    // This computer's clock corrected to the server's: the meal clock and the visits go by it.
+    QDateTime lineNow() const;
     void placeDisplay();
 
     TDm &m_dm;

@@ -65,6 +65,12 @@ void VerdictPanel::draw(const VerdictDisplay &display)
     edtCustName->setText(student.custName);
     ImageReady->setVisible(display.picture() == VerdictDisplay::Picture::Ready);
     ImageOk->setVisible(display.picture() == VerdictDisplay::Picture::Accepted);
-    ImageNo->setVisible(display.picture() == VerdictDisplay::Picture::Refused);
+    const bool unrecorded = display.picture() == VerdictDisplay::Picture::Unrecorded;
+    ImageNo->setVisible(display.picture() == VerdictDisplay::Picture::Refused || unrecorded);
     dspMsg->setText(display.message());
+    // Not served because nothing could be written: the whole panel turns red.
+    QPalette panel = palette();
+    panel.setColor(QPalette::Window, unrecorded ? QColor(0xC6, 0x28, 0x28) : QColor(Qt::white));
+    setPalette(panel);
+    dspMsg->setStyleSheet(unrecorded ? QStringLiteral("color: white;") : QStringLiteral("color: black;"));
 }

@@ -9,7 +9,7 @@ VerdictSound::VerdictSound(bool enabled, QObject *parent)
 {
     if (!m_enabled)
         return;
-    for (const char *name : {"oksound", "notregsound", "notyoilsound", "notregcardsound", "doublevisitsound"}) {
+    for (const char *name : {"oksound", "notregsound", "notyoilsound", "notregcardsound", "doublevisitsound", "norecordsound"}) {
         auto *effect = new QSoundEffect(this);
         effect->setSource(QUrl(QStringLiteral("qrc:/sounds/%1.wav").arg(QLatin1String(name))));
         m_sounds.insert(QLatin1String(name), effect);

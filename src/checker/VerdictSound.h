@@ -15,7 +15,8 @@ class VerdictSound : public QObject
 public:
     explicit VerdictSound(bool enabled, QObject *parent = nullptr);
 
-    // "oksound", "notregsound", "notyoilsound", "notregcardsound", "doublevisitsound".
+    // "oksound", "notregsound", "notyoilsound", "notregcardsound", "doublevisitsound", and
+    // "norecordsound" for a card that could not be recorded.
     void PlayVerdictSound(const QString &name);
     bool isEnabled() const { return m_enabled; }
     QString lastPlayed() const { return m_lastPlayed; }

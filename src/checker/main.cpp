@@ -39,5 +39,8 @@ int main(int argc, char **argv)
         options.mayStartUnconnected = [](const TDm &dm) {
             return canStartOffline(dm.ConfFileName(), dm.ProgramFolder(), QDateTime::currentDateTime());
         };
+        // Without one, a station that may decide by itself says so in one box; the connection
+        // string and the settings dialog would only tell a school's staff less.
+        options.noConnectionText = [](const TDm &dm) { return cannotStartText(dm.ConfFileName(), dm.ProgramFolder()); };
     });
 }

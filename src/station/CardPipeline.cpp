@@ -3,10 +3,12 @@
 #include "CardPipeline.h"
 
 #include "DecisionJournal.h"
+#include "DecisionReplay.h"
 #include "FbError.h"
 #include "KoreanWeekday.h"
 #include "LineActivity.h"
 #include "LocalCopy.h"
+#include "LocalFileKeeper.h"
 #include "LocalStore.h"
 #include "MealCheckEngine.h"
 #include "MealTimeSetup.h"
@@ -14,17 +16,21 @@
 #include "OfflineStart.h"
 #include "ServerWatch.h"
 #include "StationLink.h"
+#include "StationStatus.h"
 #include "VisitLog.h"
 #include "VisitRules.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
 
-#include <atomic>
-
 const QString CardPipeline::NoAnswerText = QStringLiteral(
     "서버가 응답하지 않습니다.\r\n카드 번호는 로그 파일에 기록되어 있으므로 나중에 로그 데이터 적용으로 반영할 수 있습니다.");
 const QString CardPipeline::NotConnectedText = QStringLiteral("데이터베이스에 연결되어 있지 않습니다.");
+const QString CardPipeline::RecordFailedText = QStringLiteral("로컬 기록 불가 — 관리자에게 알리세요");
+
+namespace {
+const QString ClockOffsetKey = QStringLiteral("clockOffset");
+} // namespace
 
 CardPipeline::CardPipeline(FbConnection &connection, Options options, QObject *parent)
     : QObject(parent)
@@ -36,15 +42,21 @@ CardPipeline::CardPipeline(FbConnection &connection, Options options, QObject *p
 
 CardPipeline::~CardPipeline()
 {
-    flushSettlements();
+    // A replay cut off here leaves its unwritten outcomes to the next one, like any interruption.
+    m_replay.reset();
     m_log.close();
     m_watch.reset();
     m_link.reset(); // stops the database thread
 }
 
-QDateTime CardPipeline::now() const
+QDateTime CardPipeline::stationNow() const
 {
     return m_options.now ? m_options.now() : QDateTime::currentDateTime();
+}
+
+QDateTime CardPipeline::now() const
+{
+    return stationNow().addSecs(m_options.now ? 0 : m_clockOffset);
 }
 
 QString CardPipeline::logFilePath() const
@@ -52,9 +64,38 @@ QString CardPipeline::logFilePath() const
     return m_log.filePath();
 }
 
+LocalStore *CardPipeline::localStore() const
+{
+    return m_keeper ? m_keeper->store() : nullptr;
+}
+
+DecisionJournal *CardPipeline::journal() const
+{
+    return m_keeper ? m_keeper->journal() : nullptr;
+}
+
+QString CardPipeline::localFileMessage() const
+{
+    return m_keeper ? m_keeper->message() : QString();
+}
+
+QStringList CardPipeline::bannerLines() const
+{
+    QStringList lines;
+    if (m_recordFailed)
+        lines << RecordFailedText;
+    if (m_keeper && m_keeper->state() != LocalFileKeeper::State::Ready && !m_keeper->message().isEmpty())
+        lines << m_keeper->message();
+    if (decidesLocally())
+        lines << StationStatus::offlineBanner(waitingCount());
+    return lines;
+}
+
 int CardPipeline::waitingCount() const
 {
-    return m_journal ? m_journal->pendingCount() - int(m_settlements.size()) : 0;
+    if (!m_keeper || !m_keeper->store()->isOpen())
+        return 0;
+    return m_keeper->journal()->pendingCount() - (m_replay ? m_replay->unwrittenCount() : 0);
 }
 
 bool CardPipeline::isIdle() const
@@ -68,17 +109,28 @@ void CardPipeline::setMode(Mode mode)
     emit stateChanged();
 }
 
-bool CardPipeline::openLocalFile()
+void CardPipeline::setRecordFailed(bool failed)
 {
-    m_store = std::make_unique<LocalStore>();
-    if (!m_store->open(LocalStore::pathIn(m_options.programFolder))) {
-        m_localError = m_store->errorString();
-        m_store.reset();
-        return false;
-    }
-    m_copy = std::make_unique<LocalCopy>(*m_store);
-    m_journal = std::make_unique<DecisionJournal>(*m_store);
-    return true;
+    if (m_recordFailed == failed)
+        return;
+    m_recordFailed = failed;
+    emit stateChanged();
+}
+
+// The difference survives a restart while the server is away: it is kept in the local file.
+void CardPipeline::setClockOffset(qint64 seconds)
+{
+    m_clockOffset = seconds;
+    if (m_keeper && m_keeper->store()->isOpen())
+        m_keeper->store()->setMeta(ClockOffsetKey, QString::number(seconds));
+}
+
+bool CardPipeline::writeLog(const QDateTime &readAt, const QString &cardNo)
+{
+    const bool written = m_log.writeLine(CardLogLine(readAt, cardNo));
+    if (!written)
+        setRecordFailed(true);
+    return written;
 }
 
 void CardPipeline::start(const QDate &startDate)
@@ -90,9 +142,16 @@ void CardPipeline::start(const QDate &startDate)
         m_windowsKnown = true;
         return;
     }
-    // Without a working local file the station decides nothing by itself, as with OFFLINE=0.
-    if (m_options.offline && !openLocalFile())
-        m_options.offline = false;
+    if (m_options.offline) {
+        m_keeper = std::make_unique<LocalFileKeeper>(m_options.programFolder);
+        if (m_keeper->open(stationNow()) == LocalFileKeeper::State::Refused) {
+            m_startRefusal = m_keeper->message();
+            m_windowsKnown = true;
+            return;
+        }
+        if (m_keeper->store()->isOpen())
+            m_clockOffset = m_keeper->store()->meta(ClockOffsetKey).toLongLong();
+    }
     m_link = std::make_unique<StationLink>(m_connection, std::make_unique<MealCheckEngine>(m_connection),
                                            m_options.checkTimeoutMs);
     m_link->setLostConnectionHandler([this](const FbError &) {
@@ -101,9 +160,33 @@ void CardPipeline::start(const QDate &startDate)
         else
             emit connectionLost();
     });
+    if (m_keeper) {
+        DecisionReplay::Options replay;
+        replay.maxAgeDays = m_options.maxAgeDays;
+        replay.serverNow = [this] { return now(); };
+        replay.heldBack = [this](qint64 id) { return m_unsettled.contains(id); };
+        m_replay = std::make_unique<DecisionReplay>(*m_link, *m_keeper->journal(), replay);
+        connect(m_replay.get(), &DecisionReplay::progressed, this, &CardPipeline::stateChanged);
+        connect(m_replay.get(), &DecisionReplay::recorded, this,
+                [this](const LocalDecision &d) { rememberOnlineMeal(d.cardNo, d.readAt, d.period); });
+        connect(m_replay.get(), &DecisionReplay::failed, this, [this] { goOffline(); });
+        connect(m_replay.get(), &DecisionReplay::finished, this, &CardPipeline::finishReplay);
+        m_checkTimer = new QTimer(this);
+        m_checkTimer->setInterval(m_options.probeIntervalMs);
+        connect(m_checkTimer, &QTimer::timeout, this, [this] {
+            checkLocalFile();
+            // An idle line learns that its server went away without waiting for a card.
+            if (m_mode == Mode::Online && ++m_ticksSinceProbe * m_options.probeIntervalMs >= m_options.keepAliveMs) {
+                m_ticksSinceProbe = 0;
+                m_watch->probe();
+            }
+        });
+        m_checkTimer->start();
+    }
     if (m_connection.isConnected())
         startOnline();
-    else if (m_options.offline && copyIsRecentEnough(m_copy->refreshedAt(), now(), m_options.maxAgeDays))
+    else if (m_keeper && m_keeper->canDecide() // the copy's age by this computer's clock, which dated it
+             && copyIsRecentEnough(m_keeper->copy()->refreshedAt(), stationNow(), m_options.maxAgeDays))
         startOffline();
     else
         m_windowsKnown = true; // unconnected: the built-in times
@@ -121,7 +204,7 @@ void CardPipeline::startOnline()
                        emit windowsReady();
                        maybeReplay(); // decisions left by an earlier run
                    });
-    if (m_options.offline) {
+    if (m_keeper) {
         startWatch();
         m_watch->probe(); // connects the second connection and compares the clocks
     }
@@ -129,7 +212,7 @@ void CardPipeline::startOnline()
 
 void CardPipeline::startOffline()
 {
-    m_windows = m_copy->windows();
+    m_windows = m_keeper->copy()->windows();
     m_windowsKnown = true;
     startWatch();
     setMode(Mode::Offline);
@@ -139,12 +222,14 @@ void CardPipeline::startOffline()
 
 void CardPipeline::startWatch()
 {
-    m_watch = std::make_unique<ServerWatch>(m_options.params, m_store->path(), m_options.checkTimeoutMs, m_lineActivity);
+    m_watch = std::make_unique<ServerWatch>(m_options.params, m_keeper->path(), m_options.checkTimeoutMs, m_lineActivity);
     connect(m_watch.get(), &ServerWatch::answered, this, &CardPipeline::probeAnswered);
     connect(m_watch.get(), &ServerWatch::noAnswer, this, &CardPipeline::probeUnanswered);
     connect(m_watch.get(), &ServerWatch::refreshed, this, [this](bool ok, const QString &error, const QDateTime &) {
-        if (ok)
-            m_replayHeld = false;
+        if (ok && m_keeper->state() == LocalFileKeeper::State::Renewed) {
+            m_keeper->copyArrived();
+            emit stateChanged();
+        }
         emit copyRefreshed(ok, error);
         maybeReplay();
     });
@@ -159,9 +244,40 @@ void CardPipeline::startWatch()
 void CardPipeline::refreshCopy()
 {
     // Not while replaying: the refresh's write would hold up the decisions written meanwhile.
-    if (m_mode != Mode::Online || !m_watch->isConnected())
+    if (m_mode != Mode::Online || !m_watch || !m_watch->isConnected() || !m_keeper->store()->isOpen())
         return;
     m_watch->refresh();
+}
+
+// ---- the local file ----
+
+void CardPipeline::checkLocalFile()
+{
+    if (!m_keeper)
+        return;
+    const int generation = m_keeper->generation();
+    const LocalFileKeeper::State before = m_keeper->state();
+    m_keeper->check(stationNow());
+    if (m_keeper->generation() != generation)
+        localFileRenewed();
+    else if (m_keeper->state() != before)
+        emit stateChanged();
+}
+
+// A fresh file after a bad one: the decisions carried over have new ids, so a replay under way
+// starts again and the late checks of the old ones settle nothing; a new copy is asked for at once.
+void CardPipeline::localFileRenewed()
+{
+    m_unsettled.clear();
+    if (m_keeper->store()->isOpen())
+        setClockOffset(m_clockOffset);
+    if (m_mode == Mode::Replaying) {
+        m_replay->interrupt();
+        m_mode = Mode::Online;
+    }
+    emit stateChanged();
+    refreshCopy();
+    maybeReplay();
 }
 
 // ---- cards ----
@@ -170,19 +286,24 @@ void CardPipeline::cardRead(const QString &cardNo, int period)
 {
     if (period == mpRest || cardNo.isEmpty())
         return;
+    const QDateTime stationAt = stationNow();
     const QDateTime readAt = now();
     switch (m_mode) {
     case Mode::Online:
-        checkOnline(cardNo, period, readAt);
+        checkLocalFile(); // a file gone while online is renewed before the server goes away
+        checkOnline(cardNo, period, readAt, stationAt);
         return;
     case Mode::Offline:
-    case Mode::Replaying:
-        m_log.writeLine(CardLogLine(readAt, cardNo));
-        report(decideLocally(cardNo, period, readAt, int(LocalDecision::Live::None)));
+    case Mode::Replaying: {
+        const bool logged = writeLog(readAt, cardNo);
+        report(decideLocally(cardNo, period, readAt, stationAt, int(LocalDecision::Live::None), logged));
         return;
+    }
     case Mode::StandAlone:
     case Mode::Unconnected: {
-        m_log.writeLine(CardLogLine(readAt, cardNo));
+        const bool logged = writeLog(readAt, cardNo);
+        if (logged)
+            setRecordFailed(false);
         CardVerdict verdict{cardNo, readAt, period, {}, false};
         if (m_mode == Mode::StandAlone)
             verdict.result.verdict = ckServed;
@@ -195,31 +316,37 @@ void CardPipeline::cardRead(const QString &cardNo, int period)
 }
 
 // The check runs on the database thread while the log line is being synced; its meal is written
-// only once the line is on disk, and its verdict is reported after that too: a crash loses no card.
-void CardPipeline::checkOnline(const QString &cardNo, int period, const QDateTime &readAt)
+// only once the line is on disk (or could not be: the server is then the only record), and its
+// verdict is reported after that too: a crash loses no card.
+void CardPipeline::checkOnline(const QString &cardNo, int period, const QDateTime &readAt, const QDateTime &stationAt)
 {
     const QDeadlineTimer deadline(m_link->timeoutMs(), Qt::PreciseTimer); // counts from the read
     auto logged = std::make_shared<std::atomic<bool>>(false);
+    auto written = std::make_shared<bool>(false);
     auto finishLate = std::make_shared<std::atomic<bool>>(false);
     auto decisionId = std::make_shared<qint64>(0);
+    const int generation = m_keeper ? m_keeper->generation() : 0;
     m_link->submit(
-        [cardNo, period, logged, underWay = m_lineActivity->cardStarted()](StationJobContext &context) {
+        [cardNo, period, today = readAt.date(), logged, underWay = m_lineActivity->cardStarted()](StationJobContext &context) {
             const std::function<bool()> mayWrite = [&context, logged] {
                 logged->wait(false);
                 return !context.abandoned.load();
             };
-            return std::any(context.engine.CheckCard(cardNo, period, mayWrite));
+            return std::any(context.engine.CheckCard(cardNo, period, mayWrite, today));
         },
-        [this, cardNo, period, readAt, finishLate, decisionId](const StationReply &reply) {
-            onlineAnswer(cardNo, period, readAt, reply, finishLate, decisionId);
+        [this, cardNo, period, readAt, stationAt, written, finishLate, decisionId](const StationReply &reply) {
+            onlineAnswer(cardNo, period, readAt, stationAt, *written, reply, finishLate, decisionId);
         },
-        deadline, [this, decisionId](const StationReply &reply) { lateAnswer(*decisionId, reply); }, finishLate);
-    m_log.writeLine(CardLogLine(readAt, cardNo)); // flushed and synced
+        deadline,
+        [this, generation, decisionId](const StationReply &reply) { lateAnswer(generation, *decisionId, reply); },
+        finishLate);
+    *written = writeLog(readAt, cardNo); // flushed and synced
     logged->store(true);
     logged->notify_all();
 }
 
-void CardPipeline::onlineAnswer(const QString &cardNo, int period, const QDateTime &readAt, const StationReply &reply,
+void CardPipeline::onlineAnswer(const QString &cardNo, int period, const QDateTime &readAt, const QDateTime &stationAt,
+                                bool logged, const StationReply &reply,
                                 const std::shared_ptr<std::atomic<bool>> &finishLate,
                                 const std::shared_ptr<qint64> &decisionId)
 {
@@ -232,7 +359,7 @@ void CardPipeline::onlineAnswer(const QString &cardNo, int period, const QDateTi
                 return; // the lost connection is reported: the program ends
             // The meal may have been committed just before the connection broke.
             const auto live = verdict.result.commitUncertain ? LocalDecision::Live::Unknown : LocalDecision::Live::NotRecorded;
-            report(decideLocally(cardNo, period, readAt, int(live)));
+            report(decideLocally(cardNo, period, readAt, stationAt, int(live), logged));
             goOffline(); // the cards after it are decided here too
             return;
         }
@@ -243,7 +370,7 @@ void CardPipeline::onlineAnswer(const QString &cardNo, int period, const QDateTi
         if (reply.error->isLostConnection() && !m_options.offline)
             return;
         if (reply.error->isLostConnection()) {
-            report(decideLocally(cardNo, period, readAt, int(LocalDecision::Live::Unknown)));
+            report(decideLocally(cardNo, period, readAt, stationAt, int(LocalDecision::Live::Unknown), logged));
             goOffline();
             return;
         }
@@ -254,39 +381,42 @@ void CardPipeline::onlineAnswer(const QString &cardNo, int period, const QDateTi
             verdict.result.errorText = NoAnswerText;
             break;
         }
-        // Decided here; a check still running is let record an accepted meal, and its outcome
-        // settles the decision. One that never reached the server recorded nothing.
+        // Decided here, and so is every card after it until a probe answers: one card per outage
+        // waits the deadline. A check still running is let record an accepted meal, and its
+        // outcome settles the decision; one that never reached the server recorded nothing.
         const auto live = reply.wasSent ? LocalDecision::Live::Unknown : LocalDecision::Live::NotRecorded;
-        const CardVerdict local = decideLocally(cardNo, period, readAt, int(live), decisionId.get());
-        if (reply.wasSent) {
+        const CardVerdict local = decideLocally(cardNo, period, readAt, stationAt, int(live), logged, decisionId.get());
+        if (reply.wasSent && *decisionId > 0) {
             m_unsettled.insert(*decisionId);
             finishLate->store(local.result.verdict == ckServed);
         }
         report(local);
-        if (m_mode == Mode::Online)
-            m_watch->probe(); // is the server there at all?
+        goOffline(false); // a check let finish late keeps its connection
         return;
     }
     }
+    if (logged)
+        setRecordFailed(false);
     report(verdict);
 }
 
 // How an online check that ran out of time ended settles its card's local decision.
-void CardPipeline::lateAnswer(qint64 decisionId, const StationReply &reply)
+void CardPipeline::lateAnswer(int generation, qint64 decisionId, const StationReply &reply)
 {
-    if (decisionId <= 0 || !m_journal)
+    if (decisionId <= 0 || !m_keeper || generation != m_keeper->generation())
         return;
     m_unsettled.remove(decisionId);
-    const std::optional<LocalDecision> decision = m_journal->find(decisionId);
+    DecisionJournal *journal = m_keeper->journal();
+    const std::optional<LocalDecision> decision = journal->find(decisionId);
     if (!decision || decision->outcome != LocalDecision::Outcome::Pending)
         return;
     if (reply.status == StationReply::Status::Done) {
         const CheckResult result = std::any_cast<CheckResult>(reply.value);
         if (result.verdict == ckServed) {
-            m_journal->settle(decisionId, LocalDecision::Outcome::Recorded);
+            journal->settle(decisionId, LocalDecision::Outcome::Recorded);
             rememberOnlineMeal(decision->cardNo, decision->readAt, decision->period);
         } else if (!result.commitUncertain) {
-            m_journal->setLive(decisionId, LocalDecision::Live::NotRecorded);
+            journal->setLive(decisionId, LocalDecision::Live::NotRecorded);
         }
     }
     emit stateChanged();
@@ -301,14 +431,21 @@ void CardPipeline::rememberOnlineMeal(const QString &cardNo, const QDateTime &re
 }
 
 // The same rules as the engine's, against the copy and this station's own decisions: a second card
-// of a student accepted here is already served. The decision is on disk before it is reported.
-CardVerdict CardPipeline::decideLocally(const QString &cardNo, int period, const QDateTime &readAt, int live,
-                                        qint64 *decisionId)
+// of a student accepted here is already served. The decision is on disk before it is reported; an
+// accepted card whose log line or decision could not be written is not served.
+CardVerdict CardPipeline::decideLocally(const QString &cardNo, int period, const QDateTime &readAt,
+                                        const QDateTime &stationAt, int live, bool logged, qint64 *decisionId)
 {
     CardVerdict verdict{cardNo, readAt, period, {}, true};
+    checkLocalFile();
+    if (!m_keeper || !m_keeper->canDecide()) {
+        verdict.result.errorText = NoAnswerText;
+        return verdict;
+    }
     const QDate date = readAt.date();
-    LocalLookup found = m_copy->lookUp(cardNo, period, date);
-    if (found.meal.found && m_journal->servedHere(found.meal.customerId, date, period)) {
+    LocalLookup found = m_keeper->copy()->lookUp(cardNo, period, date);
+    DecisionJournal *journal = m_keeper->journal();
+    if (found.meal.found && journal->servedHere(found.meal.customerId, date, period)) {
         found.meal.salesId = std::max(found.meal.salesId, 1);
         found.meal.count = std::max(found.meal.count, 1);
     }
@@ -322,16 +459,21 @@ CardVerdict CardPipeline::decideLocally(const QString &cardNo, int period, const
     decision.customerId = found.meal.customerId;
     decision.student = found.student;
     decision.readAt = QDateTime(date, QTime(readAt.time().hour(), readAt.time().minute(), readAt.time().second()));
+    decision.stationReadAt = stationAt;
     decision.period = period;
     decision.verdict = result.verdict;
     decision.live = LocalDecision::Live(live);
     // A refusal has nothing to replay; it stays in the file for the report.
     decision.outcome = decision.accepted() ? LocalDecision::Outcome::Pending : LocalDecision::Outcome::Refused;
-    QString error;
-    if (!m_journal->append(decision, &error))
-        m_localError = error;
-    if (decisionId)
+    // An accepted card without its log line is not recorded at all: it is not served.
+    const bool appended = (logged || !decision.accepted()) && journal->append(decision);
+    if (decision.accepted() && !(logged && appended))
+        result.verdict = ckNotRecorded;
+    setRecordFailed(!(logged && appended));
+    if (decisionId && appended)
         *decisionId = decision.id;
+    if (appended)
+        m_unreportedDates.insert(date);
     emit stateChanged();
     return verdict;
 }
@@ -343,16 +485,19 @@ void CardPipeline::report(const CardVerdict &verdict)
 
 // ---- offline and back ----
 
-// Every check still waiting is decided here at once, in the order read, and a call stuck on the
-// connection is cut off; the station then probes the server until it answers.
-void CardPipeline::goOffline()
+// Every check still waiting is decided here at once, in the order read, and (with `cutOff`) a call
+// stuck on the connection is cut off; a replay under way stops. The station then probes the server
+// until it answers.
+void CardPipeline::goOffline(bool cutOff)
 {
     if (m_mode != Mode::Online && m_mode != Mode::Replaying)
         return;
-    flushSettlements();
+    if (m_replay)
+        m_replay->interrupt();
     m_mode = Mode::Offline;
     m_link->expireAll();
-    m_link->abortConnection();
+    if (cutOff)
+        m_link->abortConnection();
     m_refreshTimer->stop();
     m_probeTimer->start();
     emit stateChanged();
@@ -362,9 +507,16 @@ void CardPipeline::probeAnswered(const QDateTime &serverNow, bool newConnection)
 {
     if (serverNow.isValid())
         m_serverDate = serverNow.date();
-    if (newConnection && serverNow.isValid())
-        emit clockCompared(serverNow.secsTo(now()));
+    if (newConnection && serverNow.isValid()) {
+        const QDateTime station = stationNow();
+        setClockOffset(station.secsTo(serverNow));
+        emit clockCompared(serverNow.secsTo(station));
+    }
     if (m_mode == Mode::Offline) {
+        // A check let finish late holds the connection for its lock waits at most; one that is
+        // still stuck after that while the server answers is cut off, so the station comes back.
+        if (m_reconnecting && ++m_reconnectWaits * m_options.probeIntervalMs >= 2 * m_options.checkTimeoutMs)
+            m_link->abortConnection();
         reconnect();
         return;
     }
@@ -377,7 +529,7 @@ void CardPipeline::probeAnswered(const QDateTime &serverNow, bool newConnection)
 
 void CardPipeline::probeUnanswered()
 {
-    if (m_mode == Mode::Online)
+    if (m_mode == Mode::Online || m_mode == Mode::Replaying)
         goOffline();
 }
 
@@ -395,9 +547,11 @@ void CardPipeline::reconnect()
         return std::any();
     }, [this](const StationReply &reply) {
         m_reconnecting = false;
+        m_reconnectWaits = 0;
         if (reply.status != StationReply::Status::Done || m_mode != Mode::Offline)
             return; // the next probe tries again
         m_probeTimer->stop();
+        m_ticksSinceProbe = 0;
         setMode(Mode::Online);
         maybeReplay();
         refreshCopy();
@@ -410,13 +564,15 @@ void CardPipeline::reconnect()
 void CardPipeline::todayVisits(int period, std::function<void(const QList<StationQueries::VisitRow> &)> done)
 {
     if (decidesLocally()) {
+        if (!m_keeper->store()->isOpen())
+            return;
         const QDate today = now().date();
-        QList<StationQueries::VisitRow> rows = m_copy->visits(today, period);
+        QList<StationQueries::VisitRow> rows = m_keeper->copy()->visits(today, period);
         // Students accepted here that the copy does not hold yet.
         QSet<QString> listed;
         for (const StationQueries::VisitRow &row : rows)
             listed.insert(row.stdNo);
-        for (const LocalDecision &d : m_journal->ofDate(today)) {
+        for (const LocalDecision &d : m_keeper->journal()->ofDate(today)) {
             if (!d.accepted() || d.period != period || listed.contains(d.student.StdNo))
                 continue;
             listed.insert(d.student.StdNo);
@@ -446,7 +602,10 @@ void CardPipeline::todayVisits(int period, std::function<void(const QList<Statio
 void CardPipeline::findCardOfStudent(const QString &stdNo, std::function<void(bool, const QString &)> done)
 {
     if (decidesLocally()) {
-        done(true, m_copy->cardNoOfStudent(stdNo));
+        if (!m_keeper->store()->isOpen())
+            done(false, {});
+        else
+            done(true, m_keeper->copy()->cardNoOfStudent(stdNo));
         return;
     }
     if (m_mode != Mode::Online) {
@@ -467,8 +626,8 @@ void CardPipeline::findCardOfStudent(const QString &stdNo, std::function<void(bo
 std::array<int, 6> CardPipeline::outcomeCounts(const QDate &date) const
 {
     std::array<int, 6> counts{};
-    if (m_journal) {
-        for (const LocalDecision &d : m_journal->ofDate(date))
+    if (m_keeper && m_keeper->store()->isOpen()) {
+        for (const LocalDecision &d : m_keeper->journal()->ofDate(date))
             ++counts[size_t(d.outcome)];
     }
     return counts;
@@ -479,139 +638,26 @@ std::array<int, 6> CardPipeline::outcomeCounts(const QDate &date) const
 void CardPipeline::maybeReplay()
 {
     // The server's date must be known first: it tells a decision too far from it.
-    if (m_mode != Mode::Online || m_replayHeld || !m_journal || !m_serverDate.isValid())
+    if (m_mode != Mode::Online || !m_replay || !m_keeper->store()->isOpen() || !m_serverDate.isValid())
         return;
-    bool any = false;
-    for (std::optional<LocalDecision> next = m_journal->nextPending(0); next && !any;
-         next = m_journal->nextPending(next->id))
-        any = !m_unsettled.contains(next->id);
-    if (!any)
-        return;
-    m_replayCursor = 0;
-    setMode(Mode::Replaying);
-    replayNext();
-}
-
-void CardPipeline::replayNext()
-{
-    if (m_mode != Mode::Replaying || m_replayJobRunning)
-        return;
-    std::optional<LocalDecision> next = m_journal->nextPending(m_replayCursor);
-    while (next && m_unsettled.contains(next->id)) // its own late check settles it first
-        next = m_journal->nextPending(next->id);
-    if (!next) {
-        finishReplay();
-        return;
+    if (m_replay->hasWork()) {
+        setMode(Mode::Replaying);
+        m_replay->start();
+    } else if (!m_unreportedDates.isEmpty() && m_unsettled.isEmpty()) {
+        finishReplay(true, {}); // settled without a replay: reported all the same
     }
-    const LocalDecision decision = *next;
-    m_replayCursor = decision.id;
-    m_replayDates.insert(decision.readAt.date());
-    // A decision read more than a day away from the server's date cannot be the meal it names.
-    if (m_serverDate.isValid() && std::abs(decision.readAt.date().daysTo(m_serverDate)) > 1) {
-        settle(decision, int(LocalDecision::Outcome::Mismatch),
-               QStringLiteral("서버의 날짜(%1)와 하루 넘게 다릅니다").arg(m_serverDate.toString(Qt::ISODate)));
-        emit stateChanged();
-        QMetaObject::invokeMethod(this, &CardPipeline::replayNext, Qt::QueuedConnection);
-        return;
-    }
-    m_replayJobRunning = true;
-    m_link->submit([decision](StationJobContext &context) {
-        return std::any(context.engine.replayAt(decision.customerId, decision.cardNo, decision.readAt.date(),
-                                                decision.readAt.time(), decision.period));
-    }, [this, decision](const StationReply &reply) {
-        m_replayJobRunning = false;
-        replayAnswer(decision, reply);
-    });
 }
 
-// What the server made of one decision. A meal it already holds is this station's own when it
-// carries the card's read time (an earlier replay cut off before it was marked) or when the card's
-// own online check may have recorded it; any other is a real double, reported and never counted
-// twice.
-void CardPipeline::replayAnswer(const LocalDecision &decision, const StationReply &reply)
+void CardPipeline::finishReplay(bool written, const QSet<QDate> &dates)
 {
-    if (m_mode != Mode::Replaying)
-        return; // gone offline meanwhile: the decision stays to be replayed
-    if (reply.status == StationReply::Status::TimedOut) {
-        goOffline();
-        return;
-    }
-    if (reply.status == StationReply::Status::Failed) {
-        if (!reply.error->isLostConnection())
-            stopReplay();
-        return; // a lost connection takes the station offline
-    }
-    const CheckResult result = std::any_cast<CheckResult>(reply.value);
-    using Outcome = LocalDecision::Outcome;
-    const QString held = result.heldTime.toString(QStringLiteral("hh:mm:ss"));
-    switch (result.verdict) {
-    case ckServed:
-        settle(decision, int(Outcome::Recorded));
-        rememberOnlineMeal(decision.cardNo, decision.readAt, decision.period);
-        break;
-    case ckAlreadyServed:
-        if (result.heldTime == decision.readAt.time())
-            settle(decision, int(Outcome::AlreadyRecorded));
-        else if (decision.live == LocalDecision::Live::Unknown)
-            settle(decision, int(Outcome::AlreadyRecorded), QStringLiteral("카드의 온라인 확인이 기록한 식사 (%1)").arg(held));
-        else
-            settle(decision, int(Outcome::Double), QStringLiteral("이미 기록된 식사: %1").arg(held));
-        break;
-    case ckNotSignedUp:
-    case ckWrongWeekday:
-    case ckUnknownCard:
-        settle(decision, int(Outcome::Mismatch),
-               result.verdict == ckUnknownCard ? QStringLiteral("카드 주인이 바뀌었거나 등록되지 않은 카드")
-                                               : VisitLog::verdictText(result.verdict));
-        break;
-    default: // a database error; a lost connection takes the station offline
-        if (!result.lostConnection)
-            stopReplay();
-        return;
-    }
-    emit stateChanged();
-    QMetaObject::invokeMethod(this, &CardPipeline::replayNext, Qt::QueuedConnection);
-}
-
-void CardPipeline::settle(const LocalDecision &decision, int outcome, const QString &note)
-{
-    constexpr int SettlementsPerWrite = 50;
-    m_settlements.append({decision.id, outcome, note});
-    if (m_settlements.size() >= SettlementsPerWrite)
-        flushSettlements();
-}
-
-void CardPipeline::flushSettlements()
-{
-    if (m_settlements.isEmpty() || !m_journal)
-        return;
-    QList<DecisionJournal::Settlement> settlements;
-    for (const auto &[id, outcome, note] : std::as_const(m_settlements))
-        settlements.append({id, LocalDecision::Outcome(outcome), note});
-    if (!m_journal->settleAll(settlements))
-        m_localError = QStringLiteral("자체 판정 파일에 반영 결과를 쓰지 못했습니다.");
-    m_settlements.clear();
-}
-
-// A database error other than a lost connection: the decisions stay, and the next refresh of the
-// copy lets the replay try again.
-void CardPipeline::stopReplay()
-{
-    flushSettlements();
-    m_replayHeld = true;
-    setMode(Mode::Online);
-}
-
-void CardPipeline::finishReplay()
-{
-    flushSettlements();
+    if (!written)
+        setRecordFailed(true);
     QString reportError;
-    for (const QDate &date : std::as_const(m_replayDates)) {
+    for (const QDate &date : dates + std::exchange(m_unreportedDates, {})) {
         QString error;
-        if (!OfflineReport::write(m_options.programFolder, date, m_journal->ofDate(date), &error))
+        if (!OfflineReport::write(m_options.programFolder, date, m_keeper->journal()->ofDate(date), &error))
             reportError = error;
     }
-    m_replayDates.clear();
     setMode(Mode::Online);
     emit replayed(reportError);
 }

@@ -12,17 +12,19 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
-#include <tuple>
-
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class DecisionJournal;
+class DecisionReplay;
 class LineActivity;
 class LocalCopy;
+class LocalFileKeeper;
 class LocalStore;
 class ServerWatch;
 class StationLink;
@@ -36,17 +38,19 @@ struct StationReply;
 //
 // Online, each card is checked by the meal check engine on the database thread (StationLink). With
 // [READER] OFFLINE on, the station also keeps a local copy (LocalCopy) refreshed on a second
-// connection (ServerWatch), and decides a card by itself when:
-//  - its online check has no answer by the deadline: that card only; its late outcome settles it;
-//  - the connection is lost, or a probe of the second connection gets no answer in time: the
-//    station is offline and decides every card locally until a probe answers again.
-// Each local decision is written to the local file, after its log line, before it is reported.
+// connection (ServerWatch), and decides by itself from the moment a check has no answer by the
+// deadline, the connection is lost or a probe of the second connection gets no answer in time: that
+// card and every later one, until a probe answers again. Each local decision is written to the
+// local file, after its log line, before it is reported; an accepted card whose records cannot be
+// written is not served. The local file is checked before each local decision (LocalFileKeeper).
 //
-// Once the server answers again the station replays its accepted local decisions, oldest first,
-// through the engine at their read times (MealCheckEngine::replayAt), deciding the cards read
-// meanwhile locally and replaying them after. Each decision is marked in the local file only after
-// its commit, so a replay cut off at any moment repeats exactly: a meal the server already holds at
-// the read time is the station's own. After a replay it writes Log/Offline_yyMMdd.xlsx.
+// Times are the server's: the station's clock corrected by the difference measured at its last
+// connection (kept in the local file), for the running meal, the weekday and every read time.
+//
+// Once the server answers again the station replays its accepted local decisions (DecisionReplay),
+// deciding the cards read meanwhile locally; a replay the server fails takes the station back to
+// deciding locally, and the next answered probe starts it again. After a replay it writes
+// Log/Offline_yyMMdd.xlsx.
 class CardPipeline : public QObject
 {
     Q_OBJECT
@@ -63,13 +67,16 @@ public:
     struct Options
     {
         QString programFolder;
-        std::function<QDateTime()> now; // the clock; empty: the system clock
+        // This computer's clock; empty: the system clock, corrected to the server's by the difference
+        // measured at each connection. A clock given here (tests, benchmarks) is taken as it is.
+        std::function<QDateTime()> now;
         bool standAlone = false;
         int checkTimeoutMs = CheckTimeoutDefault;
         bool offline = true;            // [READER] OFFLINE
         int refreshMinutes = OfflineRefreshDefault;
         int maxAgeDays = OfflineMaxAgeDefault;
-        int probeIntervalMs = 2000;     // between probes while offline
+        int probeIntervalMs = 2000;     // between probes while offline, and the local file's checks
+        int keepAliveMs = 10000;        // between probes while online and idle
         FbConnectionParams params;      // the server, for the second connection and reconnecting
     };
 
@@ -78,6 +85,8 @@ public:
     static const QString NoAnswerText;
     // The text of verdict 6 without any connection.
     static const QString NotConnectedText;
+    // The banner while a card's records cannot be written.
+    static const QString RecordFailedText;
 
     // `connection` is the program's connection, open or not; it must outlive the pipeline.
     CardPipeline(FbConnection &connection, Options options, QObject *parent = nullptr);
@@ -89,19 +98,30 @@ public:
     // Empty when the daily log opened; its message otherwise.
     QString logError() const { return m_logError; }
     QString logFilePath() const;
-    // Empty while the local file works; its message otherwise (the station then decides nothing itself).
-    QString localFileError() const { return m_localError; }
+    // Set when the station must not start (run by root over another account's local file).
+    QString startRefusal() const { return m_startRefusal; }
 
     Mode mode() const { return m_mode; }
     bool isOffline() const { return m_mode == Mode::Offline; }
     // Offline or replaying: cards are decided from the local copy.
     bool decidesLocally() const { return m_mode == Mode::Offline || m_mode == Mode::Replaying; }
+    // The last card's log line or local decision could not be written.
+    bool recordFailed() const { return m_recordFailed; }
+    // What is wrong with the local file, or what became of a bad one; empty while it works.
+    QString localFileMessage() const;
+    // The red banner's lines: records failing, the local file, deciding locally; empty: no banner.
+    QStringList bannerLines() const;
     // Today's (the date's) local decisions by outcome (index: LocalDecision::Outcome).
     std::array<int, 6> outcomeCounts(const QDate &date) const;
     // Local decisions not yet settled with the server.
     int waitingCount() const;
     // Nothing queued or running on either connection, and no replay under way.
     bool isIdle() const;
+
+    // This computer's clock corrected to the server's by the difference measured at the last
+    // connection: the meal, the weekday, the day and every read time go by it.
+    QDateTime now() const;
+    qint64 clockOffsetSeconds() const { return m_clockOffset; }
 
     // The meal windows: from the server online, from the copy offline, the defaults stand-alone.
     bool windowsKnown() const { return m_windowsKnown; }
@@ -119,14 +139,16 @@ public:
     // Refreshes the local copy now (online only), as the [READER] OFFLINEREFRESH timer does;
     // copyRefreshed() follows.
     void refreshCopyNow() { refreshCopy(); }
+    // Checks the local file now, as before each local decision and every probe interval.
+    void checkLocalFile();
 
     StationLink *link() const { return m_link.get(); }
-    LocalStore *localStore() const { return m_store.get(); }
-    DecisionJournal *journal() const { return m_journal.get(); }
+    LocalStore *localStore() const;
+    DecisionJournal *journal() const;
 
 signals:
     void cardDecided(const CardVerdict &verdict);
-    // The mode or the number of waiting decisions changed.
+    // The mode, the number of waiting decisions or the state of the local records changed.
     void stateChanged();
     void windowsReady();
     // On each new connection: this computer's clock minus the server's, in seconds.
@@ -138,61 +160,60 @@ signals:
     void replayed(const QString &reportError);
 
 private:
-    QDateTime now() const;
-    bool openLocalFile();
+    QDateTime stationNow() const;
     void startOnline();
     void startOffline();
     void startWatch();
     void setMode(Mode mode);
+    void setRecordFailed(bool failed);
+    void setClockOffset(qint64 seconds);
+    bool writeLog(const QDateTime &readAt, const QString &cardNo);
 
-    void checkOnline(const QString &cardNo, int period, const QDateTime &readAt);
-    void onlineAnswer(const QString &cardNo, int period, const QDateTime &readAt, const StationReply &reply,
-                      const std::shared_ptr<std::atomic<bool>> &finishLate, const std::shared_ptr<qint64> &decisionId);
-    void lateAnswer(qint64 decisionId, const StationReply &reply);
-    CardVerdict decideLocally(const QString &cardNo, int period, const QDateTime &readAt, int live,
-                              qint64 *decisionId = nullptr);
+    void checkOnline(const QString &cardNo, int period, const QDateTime &readAt, const QDateTime &stationAt);
+    void onlineAnswer(const QString &cardNo, int period, const QDateTime &readAt, const QDateTime &stationAt,
+                      bool logged, const StationReply &reply, const std::shared_ptr<std::atomic<bool>> &finishLate,
+                      const std::shared_ptr<qint64> &decisionId);
+    void lateAnswer(int generation, qint64 decisionId, const StationReply &reply);
+    CardVerdict decideLocally(const QString &cardNo, int period, const QDateTime &readAt, const QDateTime &stationAt,
+                              int live, bool logged, qint64 *decisionId = nullptr);
     void report(const CardVerdict &verdict);
     void rememberOnlineMeal(const QString &cardNo, const QDateTime &readAt, int period);
 
-    void goOffline();
+    void goOffline(bool cutOff = true);
     void probeAnswered(const QDateTime &serverNow, bool newConnection);
     void probeUnanswered();
     void reconnect();
     void refreshCopy();
+    void localFileRenewed();
 
     void maybeReplay();
-    void replayNext();
-    void replayAnswer(const LocalDecision &decision, const StationReply &reply);
-    void settle(const LocalDecision &decision, int outcome, const QString &note = {});
-    void flushSettlements();
-    void stopReplay();
-    void finishReplay();
+    void finishReplay(bool written, const QSet<QDate> &dates);
 
     FbConnection &m_connection;
     Options m_options;
     Mode m_mode = Mode::Unconnected;
     DailyLog m_log;
     QString m_logError;
-    QString m_localError;
+    QString m_startRefusal;
     std::unique_ptr<StationLink> m_link;
-    std::unique_ptr<LocalStore> m_store;
-    std::unique_ptr<LocalCopy> m_copy;
-    std::unique_ptr<DecisionJournal> m_journal;
+    std::unique_ptr<LocalFileKeeper> m_keeper;
+    std::unique_ptr<DecisionReplay> m_replay;
     std::unique_ptr<ServerWatch> m_watch;
     std::shared_ptr<LineActivity> m_lineActivity; // the online checks under way, for the refresh
     QTimer *m_probeTimer = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    QTimer *m_checkTimer = nullptr;   // the local file's checks, and the probes while online
+    int m_ticksSinceProbe = 0;
     bool m_reconnecting = false;
+    int m_reconnectWaits = 0;         // answered probes while a reconnect waited behind a late check
     bool m_windowsKnown = false;
+    bool m_recordFailed = false;
+    qint64 m_clockOffset = 0;         // the server's clock minus this computer's, in seconds
     MealWindows m_windows = MealWindows::defaults();
     // Decisions whose online check still runs: their live outcome comes later.
     QSet<qint64> m_unsettled;
     QDate m_serverDate;            // the server's date at its last answer
-    qint64 m_replayCursor = 0;     // the last decision the running replay reached
-    bool m_replayJobRunning = false;
-    bool m_replayHeld = false;     // a replay that met a database error waits for the next refresh
-    QSet<QDate> m_replayDates;     // read dates of the decisions the running replay settled
-    // Outcomes of replayed decisions not yet in the file: written together, each after its commit.
-    // Lost to a crash, they are found again by the next replay (the meal held at the read time).
-    QList<std::tuple<qint64, int, QString>> m_settlements;
+    // Days with local decisions made or settled since the last report: reported once the station is
+    // back, also when a late check settled them all and nothing is left to replay.
+    QSet<QDate> m_unreportedDates;
 };

@@ -11,7 +11,7 @@ namespace {
 
 const QString Columns = QStringLiteral(
     "id, cardNo, customerId, stdNo, custName, grade, classRoom, classNo, readDate, readTime, period, verdict, live,"
-    " outcome, note");
+    " outcome, note, stationRead");
 
 LocalDecision fromRow(const QSqlQuery &query)
 {
@@ -24,13 +24,26 @@ LocalDecision fromRow(const QSqlQuery &query)
     d.student.Grade = query.value(5).toString();
     d.student.ClassRoom = query.value(6).toString();
     d.student.ClassNo = query.value(7).toString();
-    d.readAt = QDateTime(QDate::fromString(query.value(8).toString(), Qt::ISODate),
-                         QTime::fromString(query.value(9).toString(), QStringLiteral("hh:mm:ss")));
+    const QString dateText = query.value(8).toString();
+    const QString timeText = query.value(9).toString();
+    const QDate readDate = QDate::fromString(dateText, Qt::ISODate);
+    const QTime readTime = QTime::fromString(timeText, QStringLiteral("hh:mm:ss"));
+    d.readAt = QDateTime(readDate, readTime); // an invalid time would read as midnight here
+    d.stationReadAt = QDateTime::fromString(query.value(15).toString(), Qt::ISODate);
     d.period = query.value(10).toInt();
     d.verdict = query.value(11).toInt();
     d.live = LocalDecision::Live(query.value(12).toInt());
     d.outcome = LocalDecision::Outcome(query.value(13).toInt());
     d.note = query.value(14).toString();
+    // The file is this program's, but a row may still have been damaged or written by hand.
+    if (d.period < mpBreakfast || d.period > mpDinner)
+        d.rowProblem = QStringLiteral("식사 코드가 잘못되었습니다 (%1)").arg(query.value(10).toString());
+    else if (!readDate.isValid() || !readTime.isValid())
+        d.rowProblem = QStringLiteral("읽은 날짜나 시각이 잘못되었습니다 (%1 %2)").arg(dateText, timeText);
+    else if (d.cardNo.trimmed().isEmpty())
+        d.rowProblem = QStringLiteral("카드번호가 없습니다");
+    else if (d.customerId <= 0)
+        d.rowProblem = QStringLiteral("학생 번호가 없습니다");
     return d;
 }
 
@@ -46,7 +59,7 @@ bool DecisionJournal::append(LocalDecision &decision, QString *error)
     QSqlQuery query(m_store.db());
     query.prepare(QStringLiteral(
         "INSERT INTO decisions (cardNo, customerId, stdNo, custName, grade, classRoom, classNo, readDate, readTime,"
-        " period, verdict, live, outcome, note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        " period, verdict, live, outcome, note, stationRead) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     query.addBindValue(decision.cardNo);
     query.addBindValue(decision.customerId);
     query.addBindValue(decision.student.StdNo);
@@ -61,6 +74,8 @@ bool DecisionJournal::append(LocalDecision &decision, QString *error)
     query.addBindValue(int(decision.live));
     query.addBindValue(int(decision.outcome));
     query.addBindValue(decision.note);
+    query.addBindValue(decision.stationReadAt.isValid() ? QVariant(decision.stationReadAt.toString(Qt::ISODate))
+                                                        : QVariant(QMetaType::fromType<QString>()));
     if (!query.exec()) {
         if (error)
             *error = query.lastError().text();
@@ -68,6 +83,28 @@ bool DecisionJournal::append(LocalDecision &decision, QString *error)
     }
     decision.id = query.lastInsertId().toLongLong();
     return true;
+}
+
+bool DecisionJournal::appendKept(const QList<LocalDecision> &decisions, QString *error)
+{
+    QSqlDatabase &db = m_store.db();
+    if (!db.transaction()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    for (LocalDecision decision : decisions) {
+        if (!append(decision, error)) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (db.commit())
+        return true;
+    if (error)
+        *error = db.lastError().text();
+    db.rollback();
+    return false;
 }
 
 bool DecisionJournal::setLive(qint64 id, LocalDecision::Live live)

@@ -34,12 +34,16 @@ struct LocalDecision
     QString cardNo;
     int customerId = 0;  // 0: no student carries the card
     StudentDetails student;
-    QDateTime readAt;    // this computer's clock when the card was read
+    QDateTime readAt;    // when the card was read: this computer's clock corrected to the server's
+    QDateTime stationReadAt; // this computer's own clock at that moment (invalid in older files)
     int period = 0;
     int verdict = 0;     // the local verdict shown
     Live live = Live::None;
     Outcome outcome = Outcome::Pending;
     QString note;        // why, for a mismatch
+    // What makes the row unfit to replay as the file holds it (a period, date or time that is not
+    // one, no card or student); empty for a sound row.
+    QString rowProblem;
 
     bool accepted() const { return verdict == ckServed; }
 };
@@ -65,6 +69,9 @@ public:
 
     // The student was accepted here for that meal by a decision of this station.
     bool servedHere(int customerId, const QDate &date, int period) const;
+
+    // Decisions carried over from a file moved aside, as they were (ids are new).
+    bool appendKept(const QList<LocalDecision> &decisions, QString *error = nullptr);
 
     QList<LocalDecision> pending() const;      // outcome Pending, oldest first
     // The oldest pending decision after `afterId`.

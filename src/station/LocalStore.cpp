@@ -40,10 +40,10 @@ const char *const Schema[] = {
 
 // The file is made readable by its owner only before SQLite opens it; its journal files take the
 // file's own permissions.
-bool makePrivateFile(const QString &path)
+bool makePrivateFile(const QString &path, bool create)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0)
         return false;
     const bool ok = ::fchmod(fd, 0600) == 0;
@@ -69,11 +69,11 @@ bool LocalStore::fail(const QString &what, const QString &why)
     return false;
 }
 
-bool LocalStore::open(const QString &path, Durability durability)
+bool LocalStore::open(const QString &path, Durability durability, bool create)
 {
     close();
     m_path = path;
-    if (!makePrivateFile(path))
+    if (!makePrivateFile(path, create))
         return fail(QStringLiteral("자체 판정 파일을 만들 수 없습니다"), QString::fromLocal8Bit(std::strerror(errno)));
     static std::atomic<int> counter{0};
     m_connectionName = QStringLiteral("zb-station-%1").arg(++counter);
@@ -97,6 +97,33 @@ bool LocalStore::open(const QString &path, Durability durability)
     return true;
 }
 
+bool LocalStore::openToRead(const QString &path)
+{
+    close();
+    m_path = path;
+    static std::atomic<int> counter{0};
+    m_connectionName = QStringLiteral("zb-station-read-%1").arg(++counter);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!m_db.open())
+        return fail(QStringLiteral("자체 판정 파일을 열 수 없습니다"), m_db.lastError().text());
+    return true;
+}
+
+bool LocalStore::quickCheck()
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")))
+        return fail(QStringLiteral("자체 판정 파일이 손상되었습니다"), query.lastError().text());
+    QStringList problems;
+    while (query.next())
+        problems << query.value(0).toString();
+    if (problems == QStringList{QStringLiteral("ok")})
+        return true;
+    return fail(QStringLiteral("자체 판정 파일이 손상되었습니다"), problems.mid(0, 3).join(QLatin1Char('\n')));
+}
+
 bool LocalStore::createTables()
 {
     QSqlQuery query(m_db);
@@ -104,6 +131,14 @@ bool LocalStore::createTables()
         if (!query.exec(QLatin1String(statement)))
             return fail(QStringLiteral("자체 판정 파일을 읽을 수 없습니다"), query.lastError().text());
     }
+    // Added later: the station's own clock reading of each decision, beside the corrected read time.
+    bool hasStationRead = false;
+    if (query.exec(QStringLiteral("PRAGMA table_info(decisions)"))) {
+        while (query.next())
+            hasStationRead = hasStationRead || query.value(1).toString() == u"stationRead";
+    }
+    if (!hasStationRead && !query.exec(QStringLiteral("ALTER TABLE decisions ADD COLUMN stationRead TEXT")))
+        return fail(QStringLiteral("자체 판정 파일을 읽을 수 없습니다"), query.lastError().text());
     return true;
 }
 

@@ -30,8 +30,13 @@ public:
 
     static QString pathIn(const QString &programFolder);
 
-    // Opens (or creates) the file and its tables. False with errorString() when it cannot.
-    bool open(const QString &path, Durability durability = Durability::Synced);
+    // Opens (or creates) the file and its tables. False with errorString() when it cannot. With
+    // `create` false a missing file is not made again (the copy's writers, which must never put an
+    // empty file where the station's own has gone).
+    bool open(const QString &path, Durability durability = Durability::Synced, bool create = true);
+    // Opens a file only to read from it: no tables made, nothing written (what can still be read
+    // of a file moved aside).
+    bool openToRead(const QString &path);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     QString path() const { return m_path; }
@@ -39,7 +44,10 @@ public:
 
     QSqlDatabase &db() { return m_db; }
 
-    // Meta values: the refresh time, the meal windows.
+    // SQLite's quick check of the whole file; false with errorString() when it finds damage.
+    bool quickCheck();
+
+    // Meta values: the refresh time, the meal windows, the clock difference.
     QString meta(const QString &key) const;
     bool setMeta(const QString &key, const QString &value);
 

@@ -21,6 +21,16 @@ QString verdictText(int verdict)
     return verdict == ckServed ? QStringLiteral("배식") : VisitLog::verdictText(verdict);
 }
 
+QString mealText(int period)
+{
+    switch (period) {
+    case mpBreakfast: return QStringLiteral("아침");
+    case mpLunch: return QStringLiteral("점심");
+    case mpDinner: return QStringLiteral("저녁");
+    default: return QString::number(period); // a damaged row shows what it holds
+    }
+}
+
 bool write(const QString &programFolder, const QDate &date, const QList<LocalDecision> &decisions, QString *error)
 {
     const QDir folder(QDir(programFolder).filePath(QStringLiteral("Log")));
@@ -35,7 +45,8 @@ bool write(const QString &programFolder, const QDate &date, const QList<LocalDec
     ExcelCellStyle heading;
     heading.bold = true;
     const ExcelCellStyle plain;
-    const QStringList titles{QStringLiteral("날짜"),      QStringLiteral("읽은 시각"), QStringLiteral("카드번호"),
+    const QStringList titles{QStringLiteral("날짜"),      QStringLiteral("읽은 시각"), QStringLiteral("식사"),
+                             QStringLiteral("카드번호"),
                              QStringLiteral("학번"),      QStringLiteral("이름"),      QStringLiteral("자체 판정"),
                              QStringLiteral("반영 결과"), QStringLiteral("비고")};
     bool placed = true;
@@ -45,6 +56,7 @@ bool write(const QString &programFolder, const QDate &date, const QList<LocalDec
     for (const LocalDecision &d : decisions) {
         const QString cells[] = {d.readAt.date().toString(QStringLiteral("yyyy-MM-dd")),
                                  d.readAt.time().toString(QStringLiteral("hh:mm:ss")),
+                                 mealText(d.period),
                                  d.cardNo,
                                  d.student.StdNo,
                                  d.student.CustName,
@@ -60,7 +72,7 @@ bool write(const QString &programFolder, const QDate &date, const QList<LocalDec
             *error = QStringLiteral("'%1' 파일을 저장하지 못했습니다. %2").arg(QDir::toNativeSeparators(path), writer.errorString());
         return false;
     }
-    const double widths[] = {12, 10, 16, 10, 14, 14, 12, 30};
+    const double widths[] = {12, 10, 8, 16, 10, 14, 14, 12, 30};
     for (int column = 0; column < int(std::size(widths)); ++column)
         writer.setColumnWidth(column, widths[column]);
     return WriteWholeFile(

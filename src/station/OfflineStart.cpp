@@ -2,6 +2,7 @@
 
 #include "CheckerSettings.h"
 #include "LocalCopy.h"
+#include "LocalFileCheck.h"
 #include "LocalStore.h"
 
 #include <QFileInfo>
@@ -18,10 +19,22 @@ bool canStartOffline(const QString &confFileName, const QString &programFolder, 
 {
     const ReaderSettings settings = ReaderSettings::readForStation(confFileName);
     const QString path = LocalStore::pathIn(programFolder);
-    if (!settings.offline || !QFileInfo(path).isFile())
+    // Only a sound file of this account is started from; the station itself moves a bad one aside.
+    if (!settings.offline || LocalFileCheck::inspect(path).state != LocalFileCheck::State::Good)
         return false;
     LocalStore store;
-    if (!store.open(path))
+    if (!store.open(path) || !store.quickCheck())
         return false;
     return copyIsRecentEnough(LocalCopy(store).refreshedAt(), now, settings.offlineMaxAgeDays);
+}
+
+QString cannotStartText(const QString &confFileName, const QString &programFolder)
+{
+    if (!ReaderSettings::readForStation(confFileName).offline)
+        return {};
+    const QString file = LocalStore::pathIn(programFolder);
+    const LocalFileCheck::Result found = LocalFileCheck::inspect(file);
+    if (found.state == LocalFileCheck::State::OtherOwner && LocalFileCheck::runsAsRoot())
+        return LocalFileCheck::otherOwnerText(file, found.owner);
+    return QStringLiteral("서버에 연결할 수 없고, 자체 판정에 쓸 사본도 없습니다. 서버 컴퓨터와 네트워크를 확인한 뒤 다시 실행하세요.");
 }

@@ -116,8 +116,8 @@ void ServerWatch::refresh()
         const CopySnapshot snapshot = CopySnapshot::read(context.connection, giveWay);
         const QDateTime readAt = QDateTime::currentDateTime();
         giveWay();
-        LocalStore store; // a connection of this thread's own
-        if (!store.open(file, LocalStore::Durability::Copy)) {
+        LocalStore store; // a connection of this thread's own; a file gone is not made again here
+        if (!store.open(file, LocalStore::Durability::Copy, false)) {
             result.error = store.errorString();
             return std::any(result);
         }
@@ -152,7 +152,7 @@ void ServerWatch::recordMeal(const QString &cardNo, const QDate &date, int perio
             seen->jobQueued = false;
         }
         LocalStore store; // a connection of this thread's own
-        if (store.open(file, LocalStore::Durability::Copy)) {
+        if (store.open(file, LocalStore::Durability::Copy, false)) {
             LocalCopy copy(store);
             store.db().transaction();
             for (const SeenMeal &meal : std::as_const(meals)) {

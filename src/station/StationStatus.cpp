@@ -11,9 +11,14 @@ QString StationStatus::offlineBanner(int waiting)
     return QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 %1건)").arg(waiting);
 }
 
-QString StationStatus::connectionText(bool connected)
+QString StationStatus::connectionText(Connection connection)
 {
-    return connected ? QStringLiteral("연결성공(공유)") : QStringLiteral("연결 실패");
+    switch (connection) {
+    case Connection::Connected: return QStringLiteral("연결성공(공유)");
+    case Connection::Lost: return QStringLiteral("연결 끊김");
+    case Connection::Failed: break;
+    }
+    return QStringLiteral("연결 실패");
 }
 
 void StationStatus::setClockDifference(qint64 seconds)
@@ -42,7 +47,7 @@ void StationStatus::setReplayCounts(const std::array<int, 6> &counts)
 QString StationStatus::paneText() const
 {
     QStringList parts;
-    for (const QString &part : {m_clockText, m_replayText})
+    for (const QString &part : {m_localFileText, m_clockText, m_replayText})
         if (!part.isEmpty())
             parts << part;
     return parts.join(QStringLiteral(" · "));

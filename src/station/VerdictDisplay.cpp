@@ -1,5 +1,6 @@
 #include "VerdictDisplay.h"
 
+#include "CardVerdict.h"
 #include "MealCheckEngine.h"
 #include "MealRules.h"
 
@@ -7,6 +8,7 @@
 
 const QString VerdictDisplay::ReadyMessage = QStringLiteral("카드를 읽어 주세요...");
 const QString VerdictDisplay::IdleMessage = QStringLiteral("준비중 .. 입력은 싫어요 !..");
+const QString VerdictDisplay::UnrecordedMessage = QStringLiteral("기록할 수 없습니다 · 저장 공간 확인");
 
 namespace {
 
@@ -24,6 +26,7 @@ VerdictView verdictView(int verdict)
     case ckNotSignedUp: return {false, "미 신청 학생입니다.", "notregsound"};
     case ckWrongWeekday: return {false, "이용할 수 없는 요일 입니다.", "notyoilsound"};
     case ckUnknownCard: return {false, "미등록카드 입니다.", "notregcardsound"};
+    case ckNotRecorded: return {false, "기록할 수 없습니다 · 저장 공간 확인", "norecordsound"};
     default: return {false, "중복 이용자 입니다.", "doublevisitsound"};
     }
 }
@@ -65,7 +68,9 @@ void VerdictDisplay::show(const CheckResult &result)
     } else {
         const VerdictView view = verdictView(result.verdict);
         // Only the latest verdict's picture shows.
-        m_picture = view.accepted ? Picture::Accepted : Picture::Refused;
+        m_picture = view.accepted ? Picture::Accepted
+                    : result.verdict == ckNotRecorded ? Picture::Unrecorded
+                                                      : Picture::Refused;
         m_message = QString::fromUtf8(view.message);
         emit changed();
         emit playSound(QLatin1String(view.sound));

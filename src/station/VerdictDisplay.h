@@ -15,7 +15,8 @@ class VerdictDisplay : public QObject
     Q_OBJECT
 
 public:
-    enum class Picture { Ready, Accepted, Refused };
+    // Unrecorded: an accepted card whose records could not be written; not served, shown in red.
+    enum class Picture { Ready, Accepted, Refused, Unrecorded };
 
     // The student's fields as shown: placeholders while waiting.
     struct Student
@@ -29,6 +30,7 @@ public:
 
     static const QString ReadyMessage; // waiting during a meal
     static const QString IdleMessage;  // waiting outside every meal
+    static const QString UnrecordedMessage; // "기록할 수 없습니다 · 저장 공간 확인"
 
     explicit VerdictDisplay(QObject *parent = nullptr);
 

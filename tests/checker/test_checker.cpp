@@ -133,6 +133,7 @@ private:
         options.mayStartUnconnected = [this](const TDm &dm) {
             return canStartOffline(dm.ConfFileName(), dm.ProgramFolder(), m_now);
         };
+        options.noConnectionText = [](const TDm &dm) { return cannotStartText(dm.ConfFileName(), dm.ProgramFolder()); };
         m_dm = std::make_unique<TDm>(m_folder->path(), m_user, options);
         return m_dm->load();
     }
@@ -652,7 +653,7 @@ private slots:
         QCOMPARE(m_window->visitList()->rowCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->dspOffline->isVisible(), 5000);
         QCOMPARE(m_window->dspOffline->text(), QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 1건)"));
-        QCOMPARE(m_window->StatusDbConected->text(), QStringLiteral("연결 실패"));
+        QCOMPARE(m_window->StatusDbConected->text(), QStringLiteral("연결 끊김"));
         QCOMPARE(m_window->errorBox(), nullptr); // no box in front of the queue
 
         m_window->ShowTimerTimer();
@@ -677,7 +678,7 @@ private slots:
 
     // A server that does not answer at start: a station with a recent enough copy starts from it
     // without the connection boxes or the settings dialog and shows the banner; with a copy older
-    // than OFFLINEMAXAGE days it behaves as before (the boxes, and the program ends).
+    // than OFFLINEMAXAGE days it says so in one box, and the program ends.
     void startsFromItsCopyWhenTheServerIsDown_data()
     {
         QTest::addColumn<int>("copyAgeDays");
@@ -706,9 +707,12 @@ private slots:
         const bool loaded = loadDataModule(false, port);
         QCOMPARE(loaded, startsOffline);
         if (!startsOffline) {
-            QCOMPARE(m_user.calls.size(), 4);
-            QVERIFY(m_user.calls[0].startsWith(QStringLiteral("warning [DB 접속 오류] ")));
-            QCOMPARE(m_user.calls[1], QStringLiteral("server settings"));
+            // One box, without the connection string or the settings dialog, and the program ends.
+            QCOMPARE(m_user.calls.size(), 2);
+            QVERIFY2(m_user.calls[0].startsWith(QStringLiteral("warning [DB 접속 오류] 서버에 연결할 수 없고, 자체 판정에 쓸 사본도 없습니다.")),
+                     qPrintable(m_user.calls[0]));
+            QVERIFY(!m_user.calls[0].contains(port));
+            QCOMPARE(m_user.calls[1], QStringLiteral("quit"));
             return;
         }
         QCOMPARE(m_user.calls, QStringList());

@@ -330,8 +330,8 @@ void TestDrillOutage::lunchThroughAServerOutage()
         QVERIFY2(SpreadsheetReader::readFile(QDir(station.folder).filePath(QStringLiteral("Log/") + OfflineReport::fileName(QDate::currentDate())),
                                              report, &error), qPrintable(error));
         for (const QStringList &row : report.rows)
-            if (row.value(6) == u"중복")
-                reportedDoubles.insert(studentOf(row.value(2)));
+            if (row.value(7) == u"중복")
+                reportedDoubles.insert(studentOf(row.value(3)));
     }
     QVERIFY(decisions >= local);
     QCOMPARE(reportedDoubles, schedule.doubles);

@@ -99,6 +99,19 @@ void fillRoster(FbConnection &db)
                                         " VALUES (GEN_ID(GEN_TB_SALES_IDNO, 1), 6, CURRENT_DATE, '월', '07:30:00', 1)"));
 }
 
+// A clock time of the tests ("12:00:00") moved to the same distance from ten minutes before now:
+// a replayed decision may not lie ahead of the server's clock.
+QTime shifted(const QString &hhmmss)
+{
+    static const int delta = int(QTime(12, 0, 0).secsTo(QTime::currentTime().addSecs(-600)));
+    return QTime::fromString(hhmmss).addSecs(delta);
+}
+
+QString shiftedText(const char *hhmmss)
+{
+    return shifted(QLatin1String(hhmmss)).toString(QStringLiteral("hh:mm:ss"));
+}
+
 int lunchesOf(FbConnection &db, int customerId)
 {
     return SelectRows(db, QStringLiteral("SELECT COALESCE(SUM(LUNCH), 0) FROM TB_SALES WHERE SCUSTIDNO = ?"), {customerId})
@@ -382,9 +395,9 @@ void TestCardPipeline::timedOutCheckIsDecidedHereAndSettledLate_data()
 // Another transaction holds the student's meal row past the deadline: the card is decided here
 // (accepted: lunch is still free in the copy) while its check waits. When the row is let go, the
 // check either records the meal (the decision is settled as recorded online) or finds lunch served
-// by another station and records nothing: the decision is then replayed at once and reported as a
-// double, the student having eaten at both stations. The server answers probes all along, so the
-// station stays online.
+// by another station and records nothing: the decision is then replayed and reported as a double,
+// the student having eaten at both stations. The card that waited takes the station offline at
+// once (the next card would only wait too); the probes, which the server answers, bring it back.
 void TestCardPipeline::timedOutCheckIsDecidedHereAndSettledLate()
 {
     QFETCH(bool, otherStationServes);
@@ -406,6 +419,7 @@ void TestCardPipeline::timedOutCheckIsDecidedHereAndSettledLate()
     QCOMPARE(made.size(), 1);
     QCOMPARE(made[0].live, LocalDecision::Live::Unknown);
     QCOMPARE(made[0].outcome, LocalDecision::Outcome::Pending);
+    QCOMPARE(station->pipeline->mode(), CardPipeline::Mode::Offline);
 
     if (otherStationServes) {
         FbStatement serve(hold, QStringLiteral("UPDATE TB_SALES SET LUNCH = 1, LUNCHTIME = '12:00:00' WHERE SCUSTIDNO = 6"));
@@ -414,7 +428,8 @@ void TestCardPipeline::timedOutCheckIsDecidedHereAndSettledLate()
     } else {
         hold.rollback();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(station->pipeline->isIdle(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(station->pipeline->isIdle() && station->pipeline->mode() == CardPipeline::Mode::Online
+                                 && station->pipeline->waitingCount() == 0, 15000);
     const LocalDecision settled = *station->pipeline->journal()->find(made[0].id);
     QCOMPARE(settled.live, otherStationServes ? LocalDecision::Live::NotRecorded : LocalDecision::Live::Unknown);
     QCOMPARE(settled.outcome, otherStationServes ? LocalDecision::Outcome::Double : LocalDecision::Outcome::Recorded);
@@ -579,13 +594,13 @@ void TestCardPipeline::replayIsExact_data()
                                         " VALUES (GEN_ID(GEN_TB_SALES_IDNO, 1), 1, CURRENT_DATE, '월', '%1', 1)");
     QTest::newRow("recorded at the read time") << QString() << int(L::None) << 0 << int(O::Recorded) << "12:00:00";
     QTest::newRow("an earlier replay cut off before its mark")
-        << held.arg(QLatin1String("12:00:00")) << int(L::None) << 0 << int(O::AlreadyRecorded) << "12:00:00";
+        << held.arg(shiftedText("12:00:00")) << int(L::None) << 0 << int(O::AlreadyRecorded) << "12:00:00";
     QTest::newRow("the card's own online check may have recorded it")
-        << held.arg(QLatin1String("12:00:03")) << int(L::Unknown) << 0 << int(O::AlreadyRecorded) << "12:00:03";
+        << held.arg(shiftedText("12:00:03")) << int(L::Unknown) << 0 << int(O::AlreadyRecorded) << "12:00:03";
     QTest::newRow("served at another station: a double")
-        << held.arg(QLatin1String("11:58:00")) << int(L::None) << 0 << int(O::Double) << "11:58:00";
+        << held.arg(shiftedText("11:58:00")) << int(L::None) << 0 << int(O::Double) << "11:58:00";
     QTest::newRow("its online check recorded nothing: a double")
-        << held.arg(QLatin1String("12:00:03")) << int(L::NotRecorded) << 0 << int(O::Double) << "12:00:03";
+        << held.arg(shiftedText("12:00:03")) << int(L::NotRecorded) << 0 << int(O::Double) << "12:00:03";
     QTest::newRow("no longer signed up")
         << QStringLiteral("UPDATE TB_CUSTOMER SET LUNYN = 0 WHERE CUSTOMERIDNO = 1") << int(L::None) << 0
         << int(O::Mismatch) << QString();
@@ -595,7 +610,9 @@ void TestCardPipeline::replayIsExact_data()
         << int(L::None) << 0 << int(O::Mismatch) << QString();
     QTest::newRow("a dormant student") << QStringLiteral("UPDATE TB_CUSTOMER SET DORMANCY = 1 WHERE CUSTOMERIDNO = 1")
                                        << int(L::None) << 0 << int(O::Mismatch) << QString();
-    QTest::newRow("read two days before the server's date") << QString() << int(L::None) << 2 << int(O::Mismatch) << QString();
+    QTest::newRow("read within OFFLINEMAXAGE days") << QString() << int(L::None) << 3 << int(O::Recorded) << "12:00:00";
+    QTest::newRow("read longer ago than OFFLINEMAXAGE days") << QString() << int(L::None) << 4 << int(O::Mismatch) << QString();
+    QTest::newRow("read after the server's clock") << QString() << int(L::None) << -1 << int(O::Mismatch) << QString();
 }
 
 // Decisions an earlier run left are replayed once the station is online, each settled by what the
@@ -608,7 +625,7 @@ void TestCardPipeline::replayIsExact()
     QFETCH(int, outcome);
     QFETCH(QString, lunchTime);
     const QDate readDate = QDate::currentDate().addDays(-daysBack);
-    const qint64 id = leaveDecision(QStringLiteral("11111111"), 1, QDateTime(readDate, QTime(12, 0, 0)), LocalDecision::Live(live));
+    const qint64 id = leaveDecision(QStringLiteral("11111111"), 1, QDateTime(readDate, shifted("12:00:00")), LocalDecision::Live(live));
     QVERIFY(id > 0);
     if (!before.isEmpty())
         ExecuteStatement(m_db, before);
@@ -627,7 +644,7 @@ void TestCardPipeline::replayIsExact()
         QCOMPARE(rows.size(), 0);
     } else {
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0], (QVariantList{1, readDate, 1, QTime::fromString(lunchTime)}));
+        QCOMPARE(rows[0], (QVariantList{1, readDate, 1, shifted(lunchTime)}));
     }
 
     // The day's report holds the decision with its outcome.
@@ -637,10 +654,10 @@ void TestCardPipeline::replayIsExact()
              qPrintable(error));
     const SheetRows &sheet = workbook.rows;
     QCOMPARE(sheet.size(), 2);
-    QCOMPARE(sheet[0].mid(0, 7), (QStringList{"날짜", "읽은 시각", "카드번호", "학번", "이름", "자체 판정", "반영 결과"}));
-    QCOMPARE(sheet[1].mid(0, 3), (QStringList{readDate.toString(Qt::ISODate), "12:00:00", "11111111"}));
-    QCOMPARE(sheet[1].value(5), QStringLiteral("배식"));
-    QCOMPARE(sheet[1].value(6), outcomeText(LocalDecision::Outcome(outcome)));
+    QCOMPARE(sheet[0].mid(0, 8), (QStringList{"날짜", "읽은 시각", "식사", "카드번호", "학번", "이름", "자체 판정", "반영 결과"}));
+    QCOMPARE(sheet[1].mid(0, 4), (QStringList{readDate.toString(Qt::ISODate), shiftedText("12:00:00"), "점심", "11111111"}));
+    QCOMPARE(sheet[1].value(6), QStringLiteral("배식"));
+    QCOMPARE(sheet[1].value(7), outcomeText(LocalDecision::Outcome(outcome)));
     QCOMPARE(fileMode(m_folder->filePath(QStringLiteral("Log/") + OfflineReport::fileName(readDate))), 0600);
 }
 
@@ -654,7 +671,7 @@ void TestCardPipeline::replayCutOffAtAnyMomentRepeatsExactly()
         ExecuteStatement(m_db, QStringLiteral(
             "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, LUNYN, LUNYOIL, DORMANCY)"
             " VALUES (?, ?, ?, '학생', 1, ?, 0)"), {id, QString::number(id), QStringLiteral("C%1").arg(id), EveryDay});
-        QVERIFY(leaveDecision(QStringLiteral("C%1").arg(id), id, QDateTime(QDate::currentDate(), QTime(12, 0, 0).addSecs(i))) > 0);
+        QVERIFY(leaveDecision(QStringLiteral("C%1").arg(id), id, QDateTime(QDate::currentDate(), shifted("12:00:00").addSecs(i))) > 0);
     }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -688,7 +705,8 @@ void TestCardPipeline::replayCutOffAtAnyMomentRepeatsExactly()
                                              " WHERE SCUSTIDNO >= 100")).at(0),
              (QVariantList{Decisions, Decisions, Decisions}));
     QCOMPARE(SelectRows(m_db, QStringLiteral("SELECT COUNT(*) FROM TB_SALES WHERE SCUSTIDNO >= 100"
-                                             " AND LUNCHTIME <> DATEADD(SCUSTIDNO - 100 SECOND TO TIME '12:00:00')")).at(0).at(0).toInt(), 0);
+                                             " AND LUNCHTIME <> DATEADD(SCUSTIDNO - 100 SECOND TO CAST(? AS TIME))"),
+                        {shifted("12:00:00")}).at(0).at(0).toInt(), 0);
 }
 
 // The child of replayCutOffAtAnyMomentRepeatsExactly: a station replaying the decisions it finds,

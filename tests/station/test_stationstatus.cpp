@@ -17,6 +17,7 @@ private slots:
         QCOMPARE(StationStatus::offlineBanner(12), QStringLiteral("서버 연결 끊김 · 자체 판정 중 (대기 12건)"));
         QCOMPARE(StationStatus::connectionText(true), QStringLiteral("연결성공(공유)"));
         QCOMPARE(StationStatus::connectionText(false), QStringLiteral("연결 실패"));
+        QCOMPARE(StationStatus::connectionText(StationStatus::Connection::Lost), QStringLiteral("연결 끊김"));
     }
 
     void clockDifference_data()

@@ -167,6 +167,17 @@ void PrivateFirebird::stop()
         QThread::msleep(50);
 }
 
+void PrivateFirebird::kill()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.kill();
+    m_server.waitForFinished(5000);
+    const QDeadlineTimer deadline(5000);
+    while (listening(m_port) && !deadline.hasExpired())
+        QThread::msleep(50);
+}
+
 QString PrivateFirebird::host() const
 {
     return TestServer::host();

@@ -32,6 +32,8 @@ public:
     bool start();
     // Ends the server (SIGTERM, then SIGKILL after a few seconds) and waits until its port is closed.
     void stop();
+    // Kills the server at once (SIGKILL, a crash), and waits until its port is closed.
+    void kill();
     bool isRunning() const { return m_server.state() != QProcess::NotRunning; }
     QString errorString() const { return m_error; }
 

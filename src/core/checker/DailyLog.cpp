@@ -30,7 +30,7 @@ bool DailyLog::open(const QString &programFolder, const QDate &startDate)
     }
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);
-    m_file = fd >= 0 ? ::fdopen(fd, "ab") : nullptr;
+    m_file = fd >= 0 ? ::fdopen(fd, "ab") : nullptr; // kept for its descriptor; lines bypass its buffer
     if (!m_file) {
         const int reason = errno;
         if (fd >= 0)
@@ -54,6 +54,22 @@ bool DailyLog::writeLine(const QString &text)
     if (!m_file)
         return false;
     const QByteArray line = text.toUtf8() + "\r\n";
-    return std::fwrite(line.constData(), 1, size_t(line.size()), m_file) == size_t(line.size())
-           && std::fflush(m_file) == 0 && ::fsync(::fileno(m_file)) == 0;
+    // Written straight to the file, not through the stream's buffer: a line that does not fit (a
+    // full disk) is taken back whole, so it neither stays half in the file nor turns up later
+    // glued to the next card's line.
+    const int fd = ::fileno(m_file);
+    const off_t before = ::lseek(fd, 0, SEEK_END);
+    qsizetype done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd, line.constData() + done, size_t(line.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (before >= 0 && done > 0)
+                (void)!::ftruncate(fd, before);
+            return false;
+        }
+        done += n;
+    }
+    return ::fsync(fd) == 0;
 }

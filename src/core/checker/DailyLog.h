@@ -23,7 +23,8 @@ public:
     QString filePath() const { return m_path; }
     QString errorString() const { return m_error; }
 
-    // Appends the text and CR LF; false when it could not be written (the caller goes on).
+    // Appends the text and CR LF; false when it could not be written whole and synced (a line
+    // written only in part is taken back). The caller goes on.
     bool writeLine(const QString &text);
 
 private:

@@ -181,10 +181,11 @@ void MealCheckEngine::setErrorObserver(std::function<void(const FbError &)> obse
 const QString MealCheckEngine::RowInUseText =
     QStringLiteral("다른 곳에서 사용 중인 자료입니다. 잠시 후 다시 시도하세요.");
 
-CheckResult MealCheckEngine::CheckCard(const QString &cardNo, int period, const std::function<bool()> &mayWrite)
+CheckResult MealCheckEngine::CheckCard(const QString &cardNo, int period, const std::function<bool()> &mayWrite,
+                                       const QDate &today)
 {
     Moment moment;
-    moment.weekday = KoreanWeekdayOf(QDate::currentDate());
+    moment.weekday = KoreanWeekdayOf(today.isValid() ? today : QDate::currentDate());
     if (mayWrite)
         moment.mayWrite = &mayWrite;
     return run(cardNo, period, moment);

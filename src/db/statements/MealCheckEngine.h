@@ -66,11 +66,13 @@ public:
     MealCheckEngine(const MealCheckEngine &) = delete;
     MealCheckEngine &operator=(const MealCheckEngine &) = delete;
 
-    // The live check: the server's date and time, the weekday of this computer's date.
+    // The live check: the server's date and time, the weekday of this computer's date (or of
+    // `today`, the station's date corrected to the server's clock, when given).
     // `mayWrite`, when given, is called before the meal is written and again before it is committed,
     // and may wait (the station waits there for the card's log line to reach the disk); false
     // leaves the meal unrecorded (the caller stopped waiting for the answer).
-    CheckResult CheckCard(const QString &cardNo, int period, const std::function<bool()> &mayWrite = {});
+    CheckResult CheckCard(const QString &cardNo, int period, const std::function<bool()> &mayWrite = {},
+                          const QDate &today = QDate());
 
     // A check at a given moment (applying a checker's log): that date, time and weekday.
     CheckResult checkAt(const QString &cardNo, const QDate &date, const QTime &time, int period);

@@ -130,6 +130,11 @@ bool TDm::ConnectDatabase()
         m_database.close();
         if (m_options.mayStartUnconnected && m_options.mayStartUnconnected(*this))
             return false;
+        if (const QString text = m_options.noConnectionText ? m_options.noConnectionText(*this) : QString(); !text.isEmpty()) {
+            m_ui.showMessage(TDmUserInterface::Icon::Warning, QStringLiteral("DB 접속 오류"), text);
+            end();
+            return false;
+        }
         m_ui.showMessage(TDmUserInterface::Icon::Warning, QStringLiteral("DB 접속 오류"),
                          QLatin1Char('"') + connectionString() + QStringLiteral("\" 에 연결 할 수가 없습니다."));
         m_database.close();

@@ -36,6 +36,10 @@ public:
         // connection, without the connection boxes and the settings dialog (a checker station
         // that can decide from its local copy). Empty: the boxes, and the program ends.
         std::function<bool(const TDm &)> mayStartUnconnected;
+        // Asked when the connection fails at start and the program may not go on unconnected: a
+        // text is shown in one box instead of the connection boxes and the settings dialog, and the
+        // program ends. Empty function or text: the boxes.
+        std::function<QString(const TDm &)> noConnectionText;
     };
 
     TDm(const QString &programFolder, TDmUserInterface &ui, Options options);

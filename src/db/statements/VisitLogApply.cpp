@@ -23,6 +23,11 @@ MealWindows readMealWindows(FbConnection &db)
     return MealWindows{time(1), time(2), time(3), time(4), time(5), time(6)};
 }
 
+QDate readServerToday(FbConnection &db)
+{
+    return SelectRows(db, QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).value(0).value(0).toDate();
+}
+
 } // namespace
 
 VisitLogApply::VisitLogApply(FbConnection &db)
@@ -31,9 +36,16 @@ VisitLogApply::VisitLogApply(FbConnection &db)
 }
 
 VisitLogApply::VisitLogApply(FbConnection &db, MealCheckEngine::Options options)
-    : m_engine(db, options)
+    : m_db(db)
+    , m_engine(db, options)
     , m_windows(readMealWindows(db))
+    , m_serverToday(readServerToday(db))
 {
+}
+
+QString VisitLogApply::futureDateText(const QDate &serverToday)
+{
+    return QStringLiteral("불일치: 서버의 오늘(%1)보다 뒤의 날짜").arg(serverToday.toString(Qt::ISODate));
 }
 
 void VisitLogApply::setErrorObserver(std::function<void(const FbError &)> observer)
@@ -46,6 +58,10 @@ VisitLogApply::LineResult VisitLogApply::applyLine(const QString &cardNo, const 
     LineResult line;
     if (cardNo.isEmpty()) {
         line.verdict = ckUnknownCard;
+    } else if (m_serverToday.isValid() && date > m_serverToday) {
+        line.verdict = ckDbError;
+        line.text = futureDateText(m_serverToday);
+        return line;
     } else {
         const CheckResult result = m_engine.checkAt(cardNo, date, time, MealPeriodOf(time, m_windows));
         line.verdict = result.verdict;
@@ -81,6 +97,11 @@ VisitLogApply::RunResult VisitLogApply::run(const LineSource &next,
                                             const std::function<void(int, const VisitLogLine &, const LineResult &)> &onLine)
 {
     RunResult run;
+    try {
+        m_serverToday = readServerToday(m_db);
+    } catch (const FbError &) {
+        // The first line meets the same error and reports it.
+    }
     VisitLogLine logLine;
     for (int index = 0; next(&logLine); ++index) {
         QDate date;

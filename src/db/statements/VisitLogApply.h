@@ -41,7 +41,8 @@ public:
     };
 
     // One line at its date and time. An empty card number is an unregistered card: a station never
-    // logs one, and no student's card is looked up for it.
+    // logs one, and no student's card is looked up for it. A line dated after the server's today
+    // (a station whose clock ran ahead) is refused as a mismatch and records nothing.
     LineResult applyLine(const QString &cardNo, const QDate &date, const QTime &time);
 
     enum class Outcome {
@@ -69,7 +70,12 @@ public:
     RunResult run(const LineSource &next,
                   const std::function<void(int, const VisitLogLine &, const LineResult &)> &onLine);
 
+    // The text of a line dated after the server's today.
+    static QString futureDateText(const QDate &serverToday);
+
 private:
+    FbConnection &m_db;
     MealCheckEngine m_engine;
     MealWindows m_windows;
+    QDate m_serverToday; // read when the apply is made and at every run
 };

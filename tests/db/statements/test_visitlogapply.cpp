@@ -127,7 +127,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("rows");
 
-        // 2026-12-14 is a Monday, 2026-12-19 a Saturday.
+        // 2026-12-14 is a Monday, 2026-12-12 a Saturday.
         const int finished = int(Outcome::Finished);
         QTest::newRow("same card twice in a period")
             << QByteArray("2026-12-14 , 12:00:00 , CARD1\r\n2026-12-14 , 12:30:00 , CARD1\r\n")
@@ -151,9 +151,16 @@ private slots:
             << QStringList{NotSignedUp, NotSignedUp, NotSignedUp, NotSignedUp, Unknown, Saved} << finished << QString()
             << QStringList{"1 2026-12-14 월 1/07:00:01 0/- 0/-"};
         QTest::newRow("a Saturday's line applied on another day")
-            << QByteArray("2026-12-19 , 12:00:00 , CARD4\r\n2026-12-14 , 12:00:00 , CARD4\r\n")
+            << QByteArray("2026-12-12 , 12:00:00 , CARD4\r\n2026-12-14 , 12:00:00 , CARD4\r\n")
             << QStringList{Saved, WrongDay} << finished << QString()
-            << QStringList{"4 2026-12-19 토 0/- 1/12:00:00 0/-"};
+            << QStringList{"4 2026-12-12 토 0/- 1/12:00:00 0/-"};
+        // A station whose clock ran ahead: its lines of the server's tomorrow record nothing.
+        const QDate serverToday = SelectRows(m_db, QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).at(0).at(0).toDate();
+        QTest::newRow("a line dated after the server's today")
+            << QStringLiteral("%1 , 12:00:00 , CARD1\r\n2026-12-14 , 12:00:00 , CARD1\r\n")
+                   .arg(serverToday.addDays(1).toString(Qt::ISODate)).toLatin1()
+            << QStringList{VisitLogApply::futureDateText(serverToday), Saved} << finished << QString()
+            << QStringList{"1 2026-12-14 월 0/- 1/12:00:00 0/-"};
         QTest::newRow("an empty weekday list; not signed up")
             << QByteArray("2026-12-14 , 12:00:00 , CARD3\r\n2026-12-14 , 12:00:00 , CARD5\r\n")
             << QStringList{WrongDay, NotSignedUp} << finished << QString() << QStringList{};
@@ -209,7 +216,7 @@ private slots:
     {
         const QList<VisitLogLine> lines = VisitLog::parse(
             "2026-12-14 , 07:30:00 , CARD1\r\n2026-12-14 , 12:00:00 , CARD1\r\n2026-12-14 , 12:00:00 , CARD5\r\n"
-            "2026-12-19 , 18:00:00 , CARD4\r\n2026-12-14 , 12:00:00 , NOBODY\r\n");
+            "2026-12-12 , 18:00:00 , CARD4\r\n2026-12-14 , 12:00:00 , NOBODY\r\n");
         const QStringList first = {Saved, Saved, NotSignedUp, Saved, Unknown};
         const QStringList again = {Twice, Twice, NotSignedUp, Twice, Unknown};
         VisitLogApply applier(m_db);
