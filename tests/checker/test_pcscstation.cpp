@@ -72,7 +72,18 @@ private slots:
         qputenv("PCSCLITE_CSOCK_NAME", m_pcscd->socketPath().toLocal8Bit());
         QVERIFY2(m_pcscd->start(), qPrintable(m_pcscd->errorString()));
 
+        // The station runs on the real clock (its status bar then shows no clock difference with
+        // the server), with lunch served around now; not across midnight.
+        if (QTime::currentTime() > QTime(23, 59, 30) || QTime::currentTime() < QTime(0, 0, 3))
+            QTest::qWait(35000);
+        const QTime now = QTime::currentTime();
+        const QString lunchStart = now < QTime(1, 0) ? QStringLiteral("00:00:00") : now.addSecs(-3600).toString(QStringLiteral("HH:mm:ss"));
+        const QString lunchEnd = now > QTime(22, 59) ? QStringLiteral("23:59:59") : now.addSecs(3600).toString(QStringLiteral("HH:mm:ss"));
+
         m_db = TestDatabase::recreate(Alias);
+        ExecuteStatement(m_db, QStringLiteral(
+            "INSERT INTO TB_SETUPTIME (TIMEIDNO, MSTIME, METIME, LSTIME, LETIME, DSTIME, DETIME)"
+            " VALUES (1, '00:00:00', '00:00:00', '%1', '%2', '00:00:00', '00:00:00')").arg(lunchStart, lunchEnd));
         ExecuteStatement(m_db, QStringLiteral(
             "INSERT INTO TB_CUSTOMER (CUSTOMERIDNO, STDNO, CARDNO, CUSTNAME, GRADE, CLASSROOM, CLASSNO, LUNYN, LUNYOIL, DORMANCY)"
             " VALUES (1, '20315', ?, '김하늘', '2', '3', 15, 1, '월화수목금토일', 0)"), {CardNo});
@@ -88,7 +99,6 @@ private slots:
         QVERIFY(m_dm->load());
 
         TFrmChecker::Options options;
-        options.now = [] { return QDateTime(QDate::currentDate(), QTime(12, 0, 0)); };
         options.message = [](QMessageBox::Icon, const QString &caption, const QString &text) {
             QFAIL(qPrintable(QStringLiteral("unexpected box %1: %2").arg(caption, text)));
         };
@@ -103,6 +113,7 @@ private slots:
         QTRY_VERIFY(m_window->isIdle());
         m_window->TimerCheckTimer();
         QTRY_VERIFY(m_window->isIdle());
+        QCOMPARE(m_window->fchecktime(), 2); // lunch
     }
 
     void cleanupTestCase()
