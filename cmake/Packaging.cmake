@@ -138,6 +138,10 @@ set(CPACK_DEBIAN_STATIONS_PACKAGE_SECTION education)
 # driver (the checker station's local copy).
 set(CPACK_DEBIAN_STATIONS_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_STATIONS_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-nanum, libqt6sql6-sqlite")
+# A station with a PC/SC contactless reader (model PCSC) needs the smart-card service and the CCID
+# driver; the other readers do not, so they are recommended (libpcsclite1 itself comes from
+# dpkg-shlibdeps).
+set(CPACK_DEBIAN_STATIONS_PACKAGE_RECOMMENDS "pcscd, libccid")
 # CPack indents the lines below the synopsis and turns empty lines into " .".
 set(CPACK_DEBIAN_STATIONS_DESCRIPTION
     "school meal system: stations and consoles

@@ -1,7 +1,10 @@
 #include "TCardScanner.h"
 
 #include "CheckerSettings.h"
+#include "KeyboardCardNumber.h"
 #include "LogPane.h"
+#include "PcscCardWatch.h"
+#include "ReaderModels.h"
 
 #include <QPlainTextEdit>
 #include <QSerialPort>
@@ -18,12 +21,18 @@ TCardScanner::TCardScanner(const QString &confFileName, QPlainTextEdit *log, QOb
 
 TCardScanner::~TCardScanner()
 {
+    if (m_pcsc)
+        m_pcsc->stop();
     if (m_port && m_port->isOpen())
         m_port->close();
 }
 
 void TCardScanner::open()
 {
+    if (isPcscModel(m_settings.model)) {
+        openPcsc();
+        return;
+    }
     if (!readerOpensPort(m_settings.model)) {
         m_portReady = true; // no reader, or one that types into the card-number box
         return;
@@ -64,6 +73,7 @@ void TCardScanner::HandleRxChar()
 
 void TCardScanner::drain()
 {
+    deliverUids();
     if (!m_port || !m_port->isOpen())
         return;
     m_port->waitForReadyRead(0); // takes in what the device holds without waiting
@@ -97,5 +107,81 @@ void TCardScanner::handleError()
     if (!m_lostReported) {
         m_lostReported = true;
         emit portLost(message);
+    }
+}
+
+void TCardScanner::close()
+{
+    if (m_pcsc)
+        m_pcsc->stop();
+    drain();
+    if (m_port && m_port->isOpen())
+        m_port->close();
+}
+
+// No port to fail: a reader that cannot read is shown by notice(), and comes back by itself.
+void TCardScanner::openPcsc()
+{
+    m_portReady = true;
+    if (!parseUidFormat(m_settings.uidFormat, &m_uidFormat)) {
+        setNotice(UidFormatUnknownNotice(m_settings.uidFormat));
+        return;
+    }
+    m_pcsc = new PcscCardWatch(m_settings.pcscReader, this);
+    connect(m_pcsc, &PcscCardWatch::uidsRead, this, &TCardScanner::deliverUids);
+    connect(m_pcsc, &PcscCardWatch::stateChanged, this, &TCardScanner::showPcscState);
+    connect(m_pcsc, &PcscCardWatch::diagnostic, this, [this](const QString &line) {
+        if (m_log)
+            LogPane::append(m_log, line);
+    });
+    m_pcsc->start();
+}
+
+void TCardScanner::showPcscState()
+{
+    switch (m_pcsc->state()) {
+    case PcscCardWatch::State::NoService:
+        setNotice(PcscNoServiceNotice);
+        break;
+    case PcscCardWatch::State::NoReader:
+        setNotice(PcscNoReaderNotice);
+        break;
+    case PcscCardWatch::State::ReaderNotFound:
+        setNotice(PcscReaderNotFoundNotice(m_settings.pcscReader));
+        break;
+    case PcscCardWatch::State::Starting:
+    case PcscCardWatch::State::Ready:
+        setNotice(QString());
+        break;
+    }
+}
+
+void TCardScanner::setNotice(const QString &notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
+}
+
+// Each UID in every form, so that the right UIDFORMAT can be read off the pane; then the card
+// number, cut and padded to the valid digits when that option is on, as a typed number is.
+void TCardScanner::deliverUids()
+{
+    if (!m_pcsc)
+        return;
+    const QList<QByteArray> uids = m_pcsc->takeUids();
+    for (const QByteArray &uid : uids) {
+        QString cardNo = CardNumberFromUid(uid, m_uidFormat);
+        if (m_settings.dataCheck)
+            cardNo = KeyboardCardNumber(cardNo, true, m_settings.left, m_settings.length);
+        if (diagnosticsVisible()) {
+            QStringList forms;
+            for (const UidFormatInfo &format : UidFormatList())
+                forms << format.code + QLatin1Char(' ') + CardNumberFromUid(uid, format.format);
+            LogPane::append(m_log, QStringLiteral("읽은 UID : ") + forms.join(QStringLiteral(" · ")));
+            LogPane::append(m_log, QStringLiteral("REV : ") + cardNo);
+        }
+        emit OnReadDataEvent(this, cardNo);
     }
 }

@@ -82,9 +82,9 @@ TFrmChecker::TFrmChecker(TDm &dm, Options options, QWidget *parent)
 TFrmChecker::~TFrmChecker()
 {
     // Whatever the reader delivered is logged before the log closes (FormCloseQuery); the card
-    // reader closes its port with the window.
+    // reader closes its port (or ends its PC/SC wait) with the window.
     if (m_scanner)
-        m_scanner->drain();
+        m_scanner->close();
     m_pipeline.reset(); // closes the log and stops the database threads
 }
 
@@ -371,6 +371,8 @@ void TFrmChecker::FormCreate()
         dspSaler->setText(QStringLiteral("카드 리더기 연결이 끊겼습니다: ") + text);
         LogPane::append(fLog, QStringLiteral("리더기 오류 : ") + text);
     });
+    connect(m_scanner, &TCardScanner::noticeChanged, this,
+            [this] { ReaderNotice::show(m_scanner->notice(), btnKeyInput, dspSaler); });
     m_scanner->open();
     if (isKeyboardModel(m_scanner->Model())) {
         m_keyboardCapture = new KeyboardReaderCapture(this);

@@ -1,6 +1,8 @@
 #include "TFrmReaderSet.h"
 
+#include "CardUid.h"
 #include "CheckerSettings.h"
+#include "PcscCardWatch.h"
 #include "ReaderModels.h"
 #include "TNumIntEdit.h"
 
@@ -18,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -189,13 +192,18 @@ TFrmReaderSet::TFrmReaderSet(const QString &confFileName, const QString &program
     ReaderModel->view()->setMinimumWidth(ReaderModel->view()->sizeHintForColumn(0) + 8);
     lbModelDescription = new QLabel(ReaderModelDescription(ReaderModel->currentText()), GroupBox3);
     lbModelDescription->setObjectName(QStringLiteral("lbModelDescription"));
-    connect(ReaderModel, &QComboBox::currentTextChanged, lbModelDescription,
-            [this](const QString &code) { lbModelDescription->setText(ReaderModelDescription(code)); });
+    connect(ReaderModel, &QComboBox::currentTextChanged, this, &TFrmReaderSet::modelChanged);
     ReaderComPort = editableCombo(GroupBox3, "ReaderComPort", designPortList());
     ReaderComPort->setMaxVisibleItems(15);
     ReaderLeft = numberBox(GroupBox3, "ReaderLeft", 1, 20, 1);
     ReaderLength = numberBox(GroupBox3, "ReaderLength", 4, 20, 8);
     chDataLength = checkBox(GroupBox3, "chDataLength", QStringLiteral("유효자리 기능 사용"));
+    ReaderPcscName = editableCombo(GroupBox3, "ReaderPcscName", {});
+    ReaderPcscName->lineEdit()->setPlaceholderText(QStringLiteral("비우면 처음 찾은 리더"));
+    ReaderUidFormat = new QComboBox(GroupBox3);
+    ReaderUidFormat->setObjectName(QStringLiteral("ReaderUidFormat"));
+    for (const UidFormatInfo &format : UidFormatList())
+        ReaderUidFormat->addItem(format.code + QStringLiteral(" - ") + format.description, format.code);
 
     auto *readerGrid = new QGridLayout(GroupBox3);
     readerGrid->addWidget(new QLabel(QStringLiteral("모델명"), GroupBox3), 0, 0);
@@ -209,6 +217,10 @@ TFrmReaderSet::TFrmReaderSet(const QString &confFileName, const QString &program
     readerGrid->addWidget(ReaderLength, 2, 3);
     readerGrid->addWidget(new QLabel(QStringLiteral("자리"), GroupBox3), 2, 4);
     readerGrid->addWidget(chDataLength, 3, 0, 1, 5);
+    readerGrid->addWidget(new QLabel(QStringLiteral("PC/SC 리더"), GroupBox3), 4, 0);
+    readerGrid->addWidget(ReaderPcscName, 4, 1, 1, 4);
+    readerGrid->addWidget(new QLabel(QStringLiteral("카드번호 형식"), GroupBox3), 5, 0);
+    readerGrid->addWidget(ReaderUidFormat, 5, 1, 1, 4);
 
     GroupBox4 = new QGroupBox(QStringLiteral("알림 화면 설정"), this);
     GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
@@ -270,6 +282,7 @@ TFrmReaderSet::TFrmReaderSet(const QString &confFileName, const QString &program
 
     FormCreate();
     FormActivate();
+    modelChanged(ReaderModel->currentText());
 }
 
 void TFrmReaderSet::setPictureChooser(std::function<QString()> chooser)
@@ -320,7 +333,33 @@ void TFrmReaderSet::FillPortList(const QStringList &portNames)
     ReaderComPort->setCurrentText(typed);
 }
 
-// The boxes clamp stored values to their limits.
+// pcscd is asked only for this model: the other models' dialog never talks to it.
+void TFrmReaderSet::FillPcscReaderList()
+{
+    m_pcscListed = true;
+    QStringList prefixes;
+    for (const QString &name : PcscCardWatch::readerNames()) {
+        const QString prefix = PcscReaderPrefix(name);
+        if (!prefix.isEmpty() && !prefixes.contains(prefix))
+            prefixes << prefix;
+    }
+    const QString typed = ReaderPcscName->currentText();
+    ReaderPcscName->clear();
+    ReaderPcscName->addItems(prefixes);
+    ReaderPcscName->setCurrentText(typed);
+}
+
+void TFrmReaderSet::modelChanged(const QString &model)
+{
+    lbModelDescription->setText(ReaderModelDescription(model));
+    const bool pcsc = isPcscModel(model);
+    ReaderPcscName->setEnabled(pcsc);
+    ReaderUidFormat->setEnabled(pcsc);
+    if (pcsc && !m_pcscListed)
+        FillPcscReaderList();
+}
+
+// The boxes clamp stored values to their limits; an unknown UIDFORMAT shows the default.
 void TFrmReaderSet::FormActivate()
 {
     const ReaderSettings reader = ReaderSettings::readForDialog(m_confFileName);
@@ -330,6 +369,10 @@ void TFrmReaderSet::FormActivate()
     ReaderLeft->setValue(reader.left);
     ReaderLength->setValue(reader.length);
     chDataLength->setChecked(reader.dataCheck);
+    ReaderPcscName->setCurrentText(reader.pcscReader);
+    UidFormat uidFormat = UidFormat::Hex;
+    parseUidFormat(reader.uidFormat, &uidFormat);
+    ReaderUidFormat->setCurrentIndex(ReaderUidFormat->findData(uidFormatCode(uidFormat)));
     chSound->setChecked(display.soundPlay);
     edtVisitTime->setValue(display.showMilliseconds);
     setPanelColor(display.rgb);
@@ -358,6 +401,8 @@ void TFrmReaderSet::btnOkClick()
     reader.left = int(ReaderLeft->Value());
     reader.length = int(ReaderLength->Value());
     reader.dataCheck = chDataLength->isChecked();
+    reader.pcscReader = ReaderPcscName->currentText().trimmed();
+    reader.uidFormat = ReaderUidFormat->currentData().toString();
     DisplaySettings display;
     display.soundPlay = chSound->isChecked();
     display.showMilliseconds = int(edtVisitTime->Value());

@@ -37,6 +37,9 @@ public:
     // Replaces the port list with "NONE" and the given names (natural order); an empty list
     // keeps the list as it is.
     void FillPortList(const QStringList &portNames);
+    // Lists the PC/SC readers pcscd has now by the part of their names that stays from one USB
+    // port to another (asked only once the model is "PCSC"); the text in the box stays.
+    void FillPcscReaderList();
 
     // Colours are stored as Windows colour values: red in the low byte, then green, then blue.
     static quint32 colorToWindowsValue(const QColor &color);
@@ -49,6 +52,9 @@ public:
     TNumIntEdit *ReaderLeft = nullptr;
     TNumIntEdit *ReaderLength = nullptr;
     QCheckBox *chDataLength = nullptr;
+    // The PC/SC reader's name prefix and the card number's form (model "PCSC" only).
+    QComboBox *ReaderPcscName = nullptr;
+    QComboBox *ReaderUidFormat = nullptr;
     QGroupBox *GroupBox4 = nullptr;
     QCheckBox *chSound = nullptr;
     TNumIntEdit *edtVisitTime = nullptr;
@@ -69,11 +75,13 @@ private:
     void FormCreate();
     void FormActivate();
     void setPanelColor(quint32 value);
+    void modelChanged(const QString &model);
     void report(const QString &message);
 
     QString m_confFileName;
     QString m_programFolder;
     quint32 m_rgb = 0; // COLOR RGB as stored; kept as is unless a colour is chosen
+    bool m_pcscListed = false;
     std::function<QString()> m_choosePicture;
     std::function<QColor(const QColor &)> m_chooseColor;
     std::function<void(const QString &)> m_report;

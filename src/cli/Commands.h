@@ -36,9 +36,13 @@ public:
     struct ReaderChoice
     {
         bool given = false;
-        QString model;        // NONE, KBTYPE, MS7120, CR-100 or JST1320
+        QString model;        // NONE, KBTYPE, PCSC, MS7120, CR-100 or JST1320
         QString comPort;      // a serial reader's port: /dev/ttyUSB0, ttyS0 ...
         bool comPortGiven = false;
+        QString pcscReader;   // a PC/SC reader's name prefix (empty: the first reader found)
+        bool pcscReaderGiven = false;
+        QString uidFormat;    // HEX, DEC or DECBE
+        bool uidFormatGiven = false;
     };
 
     // The meal notice after an accepted check.
@@ -67,7 +71,8 @@ public:
     // False (with the reason on `err`) when the model is not one of the five or the port does not
     // fit it: a serial reader needs a port, NONE and KBTYPE open none.
     bool checkReader(const ReaderChoice &reader);
-    // Writes the reader's model and port (NONE for a reader without one), keeping every other key.
+    // Writes the reader's model and port (NONE for a reader without one) and, for PCSC, its name
+    // prefix and UID format (defaults: empty, HEX), keeping every other key.
     int configureReader(const ReaderChoice &reader);
     // Creates the database at the configured host/port:alias, only when the alias is registered
     // in the server's configuration folder ([SITE] FBCONFDIR). The creation password comes from

@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "AliasRegistration.h"
+#include "CardUid.h"
 #include "CheckerSettings.h"
 #include "ConnectionParams.h"
 #include "CreationScript.h"
@@ -51,15 +52,31 @@ int Commands::configureStandalone()
 bool Commands::checkReader(const ReaderChoice &reader)
 {
     const QString &model = reader.model;
-    if (model != ReaderModelNone && model != ReaderModelKeyboard && !isSerialModel(model)) {
-        fail(QStringLiteral("알 수 없는 카드 리더 모델입니다: \"%1\". NONE, KBTYPE, MS7120, CR-100, JST1320 중 "
+    if (model != ReaderModelNone && model != ReaderModelKeyboard && !isPcscModel(model) && !isSerialModel(model)) {
+        fail(QStringLiteral("알 수 없는 카드 리더 모델입니다: \"%1\". NONE, KBTYPE, PCSC, MS7120, CR-100, JST1320 중 "
                             "하나를 지정하십시오.").arg(field(model)));
+        return false;
+    }
+    // One line, as the settings file keeps it: no control characters, no blanks around it.
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+    if ((reader.pcscReaderGiven || reader.uidFormatGiven) && !isPcscModel(model)) {
+        fail(QStringLiteral("--pcscreader와 --uidformat은 PC/SC 리더(--reader PCSC)에만 씁니다."));
+        return false;
+    }
+    const QString &prefix = reader.pcscReader;
+    if (reader.pcscReaderGiven && (prefix != prefix.trimmed() || prefix.contains(control))) {
+        fail(QStringLiteral("PC/SC 리더 이름이 올바르지 않습니다: \"%1\". \"ACS ACR122U\" 같은 이름의 앞부분을 "
+                            "지정하십시오.").arg(field(prefix)));
+        return false;
+    }
+    UidFormat format;
+    if (reader.uidFormatGiven && !parseUidFormat(reader.uidFormat, &format)) {
+        fail(QStringLiteral("알 수 없는 카드번호 형식입니다: \"%1\". HEX, DEC, DECBE 중 하나를 지정하십시오.")
+                 .arg(field(reader.uidFormat)));
         return false;
     }
     const QString &port = reader.comPort;
     if (reader.comPortGiven) {
-        // One line, as the settings file keeps it: no control characters, no blanks around it.
-        static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
         if (port.isEmpty() || port != port.trimmed() || port.contains(control)) {
             fail(QStringLiteral("카드 리더 포트가 올바르지 않습니다: \"%1\". /dev/ttyUSB0 같은 장치를 지정하십시오.")
                      .arg(field(port)));
@@ -86,9 +103,18 @@ int Commands::configureReader(const ReaderChoice &reader)
     const QString section = QStringLiteral("READER");
     ini.writeString(section, QStringLiteral("MODEL"), reader.model);
     ini.writeString(section, QStringLiteral("COMPORT"), port);
+    UidFormat format = UidFormat::Hex;
+    if (isPcscModel(reader.model)) {
+        if (reader.uidFormatGiven)
+            parseUidFormat(reader.uidFormat, &format);
+        ini.writeString(section, QStringLiteral("PCSCREADER"), reader.pcscReader);
+        ini.writeString(section, QStringLiteral("UIDFORMAT"), uidFormatCode(format));
+    }
     if (!ini.save(IniFile::Access::OwnerOnly))
         return fail(ini.errorString());
     m_out << "reader\t" << reader.model << '\t' << field(port) << '\t' << field(m_confFileName) << '\n';
+    if (isPcscModel(reader.model))
+        m_out << "pcsc\t" << field(reader.pcscReader) << '\t' << uidFormatCode(format) << '\n';
     return Done;
 }
 

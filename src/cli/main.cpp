@@ -29,10 +29,15 @@ const char *const UsageText =
     "        the database password is read from standard input\n"
     "  configure --standalone\n"
     "        stand-alone mode: no database\n"
-    "  configure --reader NONE|KBTYPE|MS7120|CR-100|JST1320 [--comport DEVICE]\n"
+    "  configure --reader NONE|KBTYPE|PCSC|MS7120|CR-100|JST1320 [--comport DEVICE]\n"
+    "            [--pcscreader NAME] [--uidformat HEX|DEC|DECBE]\n"
     "        the checker station's card reader ([READER] MODEL and COMPORT): KBTYPE a keyboard-type\n"
-    "        (USB) reader, MS7120, CR-100 and JST1320 serial readers on the port DEVICE (such as\n"
-    "        /dev/ttyUSB0), NONE no reader; also together with --server or --standalone.\n"
+    "        (USB) reader, PCSC a contactless reader of the smart-card stack (pcscd), MS7120, CR-100\n"
+    "        and JST1320 serial readers on the port DEVICE (such as /dev/ttyUSB0), NONE no reader;\n"
+    "        also together with --server or --standalone. For PCSC, [READER] PCSCREADER: the reader\n"
+    "        whose name starts with NAME (default: the first one found), and UIDFORMAT: how the\n"
+    "        card's UID becomes its number (default HEX; DEC and DECBE decimal of the bytes read\n"
+    "        little-endian or big-endian).\n"
     "        configure makes a missing program folder (mode 700) and prints what it wrote\n"
     "  create-db [--password-stdin]\n"
     "        create the database at the configured server address and port; only when its alias is\n"
@@ -243,6 +248,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption standaloneOption(QStringLiteral("standalone"));
     const QCommandLineOption readerOption(QStringLiteral("reader"), QString(), QStringLiteral("MODEL"));
     const QCommandLineOption comPortOption(QStringLiteral("comport"), QString(), QStringLiteral("DEVICE"));
+    const QCommandLineOption pcscReaderOption(QStringLiteral("pcscreader"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption uidFormatOption(QStringLiteral("uidformat"), QString(), QStringLiteral("FORMAT"));
     const QCommandLineOption periodOption(QStringLiteral("period"), QString(), QStringLiteral("PERIOD"));
     const QCommandLineOption noNoticeOption(QStringLiteral("no-notice"));
     const QCommandLineOption breakfastOption(QStringLiteral("breakfast"), QString(), QStringLiteral("HH:MM-HH:MM"));
@@ -266,7 +273,7 @@ int main(int argc, char *argv[])
     parser.addOptions({dirOption, aliasOption, helpOption});
     if (command == QLatin1String("configure"))
         parser.addOptions({serverOption, portOption, userOption, comNameOption, passwordStdinOption, standaloneOption,
-                           readerOption, comPortOption});
+                           readerOption, comPortOption, pcscReaderOption, uidFormatOption});
     else if (command == QLatin1String("create-db"))
         parser.addOption(passwordStdinOption);
     else if (command == QLatin1String("check"))
@@ -319,8 +326,14 @@ int main(int argc, char *argv[])
         reader.model = parser.value(readerOption);
         reader.comPort = parser.value(comPortOption);
         reader.comPortGiven = parser.isSet(comPortOption);
-        if (reader.comPortGiven && !reader.given)
-            return usage(err, QStringLiteral("--comport goes with --reader"));
+        reader.pcscReader = parser.value(pcscReaderOption);
+        reader.pcscReaderGiven = parser.isSet(pcscReaderOption);
+        reader.uidFormat = parser.value(uidFormatOption);
+        reader.uidFormatGiven = parser.isSet(uidFormatOption);
+        for (const QCommandLineOption &option : {comPortOption, pcscReaderOption, uidFormatOption}) {
+            if (parser.isSet(option) && !reader.given)
+                return usage(err, QStringLiteral("--%1 goes with --reader").arg(option.names().first()));
+        }
         // Once the command line is known to be whole: a refused model or port before anything is written.
         const auto readerRefused = [&commands, &reader] { return reader.given && !commands.checkReader(reader); };
         if (parser.isSet(standaloneOption)) {

@@ -1,5 +1,5 @@
 // The reader and display settings dialog: what it shows, what Apply and Cancel write, the
-// background picture and the port list.
+// background picture, the port list and the PC/SC reader's settings.
 #include "TFrmReaderSet.h"
 
 #include "IniFile.h"
@@ -48,6 +48,7 @@ class TestReaderSet : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void missingFileShowsDialogDefaults();
@@ -63,6 +64,8 @@ private slots:
     void backgroundCopyFailures_data();
     void backgroundCopyFailures();
     void portList();
+    void pcscSettings_data();
+    void pcscSettings();
 
 private:
     std::unique_ptr<TFrmReaderSet> dialog(const QString &confFileName);
@@ -71,7 +74,15 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_reports;
+    QTemporaryDir m_noPcscd;
 };
+
+// The dialog asks pcscd for its readers once the model is PCSC: here it reaches no daemon at all,
+// never this computer's own.
+void TestReaderSet::initTestCase()
+{
+    qputenv("PCSCLITE_CSOCK_NAME", m_noPcscd.filePath(QStringLiteral("pcscd.comm")).toLocal8Bit());
+}
 
 void TestReaderSet::init()
 {
@@ -203,9 +214,10 @@ void TestReaderSet::modelListDescribesEachCode_data()
     QTest::addColumn<QString>("description");
     QTest::newRow("no reader") << 0 << "NONE" << "NONE - 리더 없음" << "리더 없음";
     QTest::newRow("keyboard-type") << 1 << "KBTYPE" << "KBTYPE - 키보드형" << "키보드형";
-    QTest::newRow("MS7120") << 2 << "MS7120" << "MS7120 - 시리얼" << "시리얼";
-    QTest::newRow("CR-100") << 3 << "CR-100" << "CR-100 - 시리얼" << "시리얼";
-    QTest::newRow("JST1320") << 4 << "JST1320" << "JST1320 - 시리얼" << "시리얼";
+    QTest::newRow("PC/SC") << 2 << "PCSC" << "PCSC - PC/SC 비접촉 리더 (USB)" << "PC/SC 비접촉 리더 (USB)";
+    QTest::newRow("MS7120") << 3 << "MS7120" << "MS7120 - 시리얼" << "시리얼";
+    QTest::newRow("CR-100") << 4 << "CR-100" << "CR-100 - 시리얼" << "시리얼";
+    QTest::newRow("JST1320") << 5 << "JST1320" << "JST1320 - 시리얼" << "시리얼";
     QTest::newRow("typed by hand") << -1 << "XR-9" << "XR-9" << "";
 }
 
@@ -216,7 +228,7 @@ void TestReaderSet::modelListDescribesEachCode()
     QFETCH(QString, listed);
     QFETCH(QString, description);
     const auto form = dialog(confPath());
-    QCOMPARE(comboItems(form->ReaderModel), (QStringList{"NONE", "KBTYPE", "MS7120", "CR-100", "JST1320"}));
+    QCOMPARE(comboItems(form->ReaderModel), (QStringList{"NONE", "KBTYPE", "PCSC", "MS7120", "CR-100", "JST1320"}));
     const auto *delegate = qobject_cast<const QStyledItemDelegate *>(form->ReaderModel->itemDelegate());
     QVERIFY(delegate);
     QCOMPARE(delegate->displayText(code, QLocale()), listed);
@@ -348,6 +360,50 @@ void TestReaderSet::portList()
     QCOMPARE(form->ReaderComPort->currentText(), QStringLiteral("NONE"));
     form->FillPortList({});
     QCOMPARE(comboItems(form->ReaderComPort), replaced);
+}
+
+// The reader's name prefix and the card number's form: shown as stored (an unknown form as the
+// default), open to change for the PC/SC model only, and written by Apply for that model only.
+void TestReaderSet::pcscSettings_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shownPrefix");
+    QTest::addColumn<QString>("shownFormat");
+    QTest::newRow("nothing stored") << QByteArray("[READER]\nMODEL=PCSC\n") << "" << "HEX";
+    QTest::newRow("stored") << QByteArray("[READER]\nMODEL=PCSC\nPCSCREADER=ACS ACR122U\nUIDFORMAT=decbe\n")
+                            << "ACS ACR122U" << "DECBE";
+    QTest::newRow("unknown format") << QByteArray("[READER]\nMODEL=PCSC\nUIDFORMAT=BCD\n") << "" << "HEX";
+}
+
+void TestReaderSet::pcscSettings()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shownPrefix);
+    QFETCH(QString, shownFormat);
+    QVERIFY(writeFile(confPath(), stored));
+    const auto form = dialog(confPath());
+    QCOMPARE(form->ReaderPcscName->currentText(), shownPrefix);
+    QCOMPARE(form->ReaderUidFormat->currentData().toString(), shownFormat);
+    QCOMPARE(form->ReaderUidFormat->count(), 3);
+    QVERIFY(form->ReaderPcscName->isEnabled() && form->ReaderUidFormat->isEnabled());
+    QCOMPARE(form->ReaderPcscName->count(), 0); // no pcscd answers here
+
+    form->ReaderModel->setCurrentText(QStringLiteral("KBTYPE"));
+    QVERIFY(!form->ReaderPcscName->isEnabled() && !form->ReaderUidFormat->isEnabled());
+    form->btnOk->click();
+    // Not written for another model: the file keeps what it had.
+    QCOMPARE(IniFile(confPath()).keyExists(QStringLiteral("READER"), QStringLiteral("PCSCREADER")),
+             stored.contains("PCSCREADER"));
+
+    const auto again = dialog(confPath());
+    again->ReaderModel->setCurrentText(QStringLiteral("PCSC"));
+    again->ReaderPcscName->setEditText(QStringLiteral(" Identiv uTrust "));
+    again->ReaderUidFormat->setCurrentIndex(again->ReaderUidFormat->findData(QStringLiteral("DEC")));
+    again->btnOk->click();
+    const IniFile ini(confPath());
+    QCOMPARE(ini.readString(QStringLiteral("READER"), QStringLiteral("MODEL")), QStringLiteral("PCSC"));
+    QCOMPARE(ini.readString(QStringLiteral("READER"), QStringLiteral("PCSCREADER")), QStringLiteral("Identiv uTrust"));
+    QCOMPARE(ini.readString(QStringLiteral("READER"), QStringLiteral("UIDFORMAT")), QStringLiteral("DEC"));
 }
 
 QTEST_MAIN(TestReaderSet)

@@ -102,6 +102,8 @@ private slots:
         row("port not a number", {"configure", "--server", "h", "--port", "30x", "--password-stdin"});
         row("standalone with a server", {"configure", "--standalone", "--server", "h"});
         row("port without reader", {"configure", "--comport", "/dev/ttyS0"});
+        row("UID format without reader", {"configure", "--uidformat", "DEC"});
+        row("PC/SC reader name without reader", {"configure", "--pcscreader", "ACS"});
         row("reader with a server option but no server", {"configure", "--reader", "KBTYPE", "--port", "3051"});
         row("reader without a model", {"configure", "--reader"});
         row("check without card", {"check"});
@@ -159,7 +161,8 @@ private slots:
         QVERIFY(run.out.startsWith(QStringLiteral("Usage: brivoctl COMMAND [OPTIONS]\n")));
         for (const char *named : {"--dir FOLDER", "ZELVOBRIVO_HOME", "/usr/bin/brivoctl",
                                   "${XDG_DATA_HOME:-~/.local/share}/zelvobrivo", "the folder of the brivoctl program file",
-                                  "configure --reader NONE|KBTYPE|MS7120|CR-100|JST1320 [--comport DEVICE]"})
+                                  "configure --reader NONE|KBTYPE|PCSC|MS7120|CR-100|JST1320 [--comport DEVICE] "
+                                  "[--pcscreader NAME] [--uidformat HEX|DEC|DECBE]"})
             QVERIFY2(run.out.simplified().contains(QString::fromUtf8(named)), named);
         QVERIFY(!QFileInfo::exists(dir.path() + "/station"));
     }
@@ -202,7 +205,7 @@ private slots:
         QTest::newRow("JST1320") << QStringList{"--reader", "JST1320", "--comport", "/dev/serial/by-id/usb-reader-if00"}
                                  << 0 << "JST1320 /dev/serial/by-id/usb-reader-if00";
         QTest::newRow("unknown model") << QStringList{"--reader", "RF-200"} << 1
-                                       << "알 수 없는 카드 리더 모델입니다: \"RF-200\". NONE, KBTYPE, MS7120, CR-100, JST1320 중 하나를 지정하십시오.";
+                                       << "알 수 없는 카드 리더 모델입니다: \"RF-200\". NONE, KBTYPE, PCSC, MS7120, CR-100, JST1320 중 하나를 지정하십시오.";
         QTest::newRow("model in lower case") << QStringList{"--reader", "kbtype"} << 1 << "알 수 없는 카드 리더 모델입니다";
         QTest::newRow("serial without a port") << QStringList{"--reader", "JST1320"} << 1
                                                << "시리얼 카드 리더 JST1320에는 포트가 필요합니다";
@@ -240,6 +243,56 @@ private slots:
         QCOMPARE(ini.readString("APP", "TYPE"), QStringLiteral("0"));
         QCOMPARE(run.out, QStringLiteral("reader\t%1\t%2\n").arg(expected.replace(u' ', u'\t'), conf));
         QCOMPARE(fileMode(conf), 0600);
+    }
+
+    // The PC/SC reader: its name prefix and UID format written with the model (defaults: empty,
+    // HEX), for that model only; a refused value exits 1 and leaves the settings as they were.
+    void configurePcscReader_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("expected"); // MODEL, COMPORT, PCSCREADER, UIDFORMAT, or the message
+        QTest::newRow("defaults") << QStringList{"--reader", "PCSC"} << 0 << QStringList{"PCSC", "NONE", "", "HEX"};
+        QTest::newRow("named, decimal") << QStringList{"--reader", "PCSC", "--pcscreader", "ACS ACR122U", "--uidformat", "dec"}
+                                        << 0 << QStringList{"PCSC", "NONE", "ACS ACR122U", "DEC"};
+        QTest::newRow("big-endian decimal") << QStringList{"--reader", "PCSC", "--uidformat", "DECBE"} << 0
+                                            << QStringList{"PCSC", "NONE", "", "DECBE"};
+        QTest::newRow("unknown format") << QStringList{"--reader", "PCSC", "--uidformat", "BCD"} << 1
+                                        << QStringList{"알 수 없는 카드번호 형식입니다: \"BCD\". HEX, DEC, DECBE 중 하나를 지정하십시오."};
+        QTest::newRow("name with blanks around it") << QStringList{"--reader", "PCSC", "--pcscreader", " ACS"} << 1
+                                                    << QStringList{"PC/SC 리더 이름이 올바르지 않습니다"};
+        QTest::newRow("name with a line break") << QStringList{"--reader", "PCSC", "--pcscreader", "ACS\n[DBMS]"} << 1
+                                                << QStringList{"PC/SC 리더 이름이 올바르지 않습니다"};
+        QTest::newRow("format for a serial reader")
+            << QStringList{"--reader", "MS7120", "--comport", "ttyS0", "--uidformat", "DEC"} << 1
+            << QStringList{"--pcscreader와 --uidformat은 PC/SC 리더(--reader PCSC)에만 씁니다."};
+        QTest::newRow("PC/SC with a port") << QStringList{"--reader", "PCSC", "--comport", "/dev/ttyS0"} << 1
+                                           << QStringList{"카드 리더 PCSC은(는) 포트를 쓰지 않습니다"};
+    }
+
+    void configurePcscReader()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(QStringLiteral("zelvobrivo.conf"));
+        const QByteArray before = "[READER]\r\nMODEL=CR-100\r\nCOMPORT=ttyS1\r\nUIDFORMAT=DECBE\r\n";
+        writeFile(conf, before);
+
+        const Run run = brivoctl(QStringList{"configure", "--dir", dir.path()} + options);
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode != 0) {
+            QVERIFY2(run.err.startsWith(QStringLiteral("brivoctl: ") + expected.first()), qPrintable(run.err));
+            QCOMPARE(fileContents(conf), before);
+            return;
+        }
+        const IniFile ini(conf);
+        QStringList written;
+        for (const char *key : {"MODEL", "COMPORT", "PCSCREADER", "UIDFORMAT"})
+            written << ini.readString("READER", QLatin1String(key), QStringLiteral("<missing>"));
+        QCOMPARE(written, expected);
+        QCOMPARE(run.out, QStringLiteral("reader\tPCSC\tNONE\t%1\npcsc\t%2\t%3\n").arg(conf, expected.at(2), expected.at(3)));
     }
 
     // With the server in one command: both written, or (a refused reader) nothing, before the

@@ -189,7 +189,8 @@ private "$sandbox/etc/zelvobrivo/zelvobrivo.conf" "the server's settings"
 station="$sandbox/home/.local/share/zelvobrivo"
 private "$station/zelvobrivo.conf" "the station's settings"
 [ "$(stat -c %a "$station" 2>/dev/null)" = 700 ] || fail "the station's folder is not mode 700"
-for line in IP=192.168.0.10 MODEL=KBTYPE COMPORT=NONE; do
+# The keyboard-type reader of the first setup, then the PC/SC reader of its own section.
+for line in IP=192.168.0.10 MODEL=PCSC COMPORT=NONE PCSCREADER= UIDFORMAT=DEC; do
     { tr -d '\r' <"$station/zelvobrivo.conf"; } 2>/dev/null | grep -q -x "$line" ||
         fail "the station's settings do not hold $line"
 done

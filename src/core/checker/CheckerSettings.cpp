@@ -33,6 +33,10 @@ ReaderSettings readReader(const IniFile &ini, int defaultLength)
     settings.length = std::clamp(ini.readInteger(readerSection, QStringLiteral("LENGTH"), defaultLength),
                                  ReaderLengthMin, ReaderLengthMax);
     settings.dataCheck = ini.readBool(readerSection, QStringLiteral("DATACHECK"), false);
+    settings.pcscReader = ini.readString(readerSection, QStringLiteral("PCSCREADER"));
+    const QString uidFormat = ini.readString(readerSection, QStringLiteral("UIDFORMAT"));
+    if (!uidFormat.isEmpty())
+        settings.uidFormat = uidFormat;
     settings.checkTimeoutMs =
         std::clamp(ini.readInteger(readerSection, QStringLiteral("TIMEOUT"), CheckTimeoutDefault),
                    CheckTimeoutMin, CheckTimeoutMax);
@@ -68,12 +72,17 @@ bool isSerialModel(const QString &model)
 
 bool readerOpensPort(const QString &model)
 {
-    return model != ReaderModelNone && model != ReaderModelKeyboard;
+    return model != ReaderModelNone && model != ReaderModelKeyboard && model != ReaderModelPcsc;
 }
 
 bool isKeyboardModel(const QString &model)
 {
     return model == ReaderModelKeyboard;
+}
+
+bool isPcscModel(const QString &model)
+{
+    return model == ReaderModelPcsc;
 }
 
 // Without a file the station once ran with LEFT 0; clamped, that is LEFT 1, the same cut.
@@ -117,6 +126,11 @@ bool writeCheckerSettings(const QString &confFileName, const ReaderSettings &rea
     ini.writeInteger(readerSection, QStringLiteral("LEFT"), reader.left);
     ini.writeInteger(readerSection, QStringLiteral("LENGTH"), reader.length);
     ini.writeBool(readerSection, QStringLiteral("DATACHECK"), reader.dataCheck);
+    // The other models never read these two; their files stay as they were.
+    if (isPcscModel(reader.model)) {
+        ini.writeString(readerSection, QStringLiteral("PCSCREADER"), reader.pcscReader);
+        ini.writeString(readerSection, QStringLiteral("UIDFORMAT"), reader.uidFormat);
+    }
     ini.writeBool(soundSection, QStringLiteral("PLAY"), display.soundPlay);
     ini.writeInteger(soundSection, QStringLiteral("SEC"), display.showMilliseconds);
     ini.writeInteger(colorSection, QStringLiteral("RGB"), static_cast<int>(display.rgb));

@@ -10,16 +10,20 @@
 // Reader models that open no serial port (exact, case-sensitive names).
 inline const QString ReaderModelNone = QStringLiteral("NONE");
 inline const QString ReaderModelKeyboard = QStringLiteral("KBTYPE");
+// A contactless USB reader served by the smart-card stack (pcscd): the station asks it for the UID.
+inline const QString ReaderModelPcsc = QStringLiteral("PCSC");
 // Port name that means "no port".
 inline const QString ReaderPortNone = QStringLiteral("NONE");
 
 // "MS7120", "CR-100" or "JST1320": serial readers run at 9600 baud, 8N1.
 bool isSerialModel(const QString &model);
-// Every model other than "NONE" and "KBTYPE" opens the port; an unknown one keeps the
+// Every model other than "NONE", "KBTYPE" and "PCSC" opens the port; an unknown one keeps the
 // port's default framing.
 bool readerOpensPort(const QString &model);
 // "KBTYPE": the reader types the card number and Enter into the card-number box.
 bool isKeyboardModel(const QString &model);
+// "PCSC": a reader of the smart-card stack, watched through pcscd.
+bool isPcscModel(const QString &model);
 
 // The ranges of the settings dialog's boxes. A number read from the file is clamped to them
 // (to the nearest limit), so a hand-edited file can never take the station outside them.
@@ -53,6 +57,10 @@ struct ReaderSettings
     int left = 1; // READER LEFT: first position (1-based) of the valid digits, 1..20
     int length = 8; // READER LENGTH: number of valid digits, 4..20
     bool dataCheck = false; // READER DATACHECK: the valid-digits option
+    // READER PCSCREADER: the PC/SC reader whose name starts with this text; empty: the first one.
+    QString pcscReader;
+    // READER UIDFORMAT: how a PC/SC card's UID becomes the card number (CardUid.h), as stored.
+    QString uidFormat = QStringLiteral("HEX");
     // READER TIMEOUT: how long the station waits for the database, 1000..30000 ms. Not shown
     // by the dialog, and not written by it.
     int checkTimeoutMs = CheckTimeoutDefault;
@@ -89,8 +97,8 @@ struct DisplaySettings
 };
 
 // Writes the nine keys in one save, in this order: READER MODEL, COMPORT, LEFT, LENGTH,
-// DATACHECK, SOUND PLAY, SEC, COLOR RGB, MARGINES TOP (booleans as 1 or 0). Other sections
-// and keys are kept. The file is left readable by its owner only (it also holds the database
+// DATACHECK, SOUND PLAY, SEC, COLOR RGB, MARGINES TOP (booleans as 1 or 0); for the model
+// "PCSC" also READER PCSCREADER and UIDFORMAT, after DATACHECK. Other sections and keys are kept. The file is left readable by its owner only (it also holds the database
 // password). False with *error set when the file cannot be written (or was not read: it is
 // then never written over); it is then left as it was.
 bool writeCheckerSettings(const QString &confFileName, const ReaderSettings &reader,

@@ -1,5 +1,5 @@
 // The checker station's reader and display settings: both sets of defaults, the SEC rule,
-// writing all nine keys.
+// writing all nine keys (and the PC/SC reader's two for that model only).
 #include "CheckerSettings.h"
 #include "IniFile.h"
 
@@ -21,6 +21,7 @@ private slots:
     void oversizedFileGivesDefaultsAndIsKept();
     void writeKeepsOtherSectionsAndOrder();
     void writeRoundTrips();
+    void pcscKeysWrittenForThatModelOnly();
     void writeFailureIsReported();
     void models_data();
     void models();
@@ -41,6 +42,8 @@ QVariantMap asMap(const ReaderSettings &reader, const DisplaySettings &display)
             {"left", reader.left},
             {"length", reader.length},
             {"dataCheck", reader.dataCheck},
+            {"pcscReader", reader.pcscReader},
+            {"uidFormat", reader.uidFormat},
             {"soundPlay", display.soundPlay},
             {"showMilliseconds", display.showMilliseconds},
             {"rgb", display.rgb},
@@ -61,6 +64,7 @@ QVariantMap merged(QVariantMap base, const QVariantMap &overrides)
 const QVariantMap stationDefaults{
     {"model", "NONE"},      {"comPort", "NONE"},          {"left", 1},
     {"length", 8},          {"dataCheck", false},         {"soundPlay", false},
+    {"pcscReader", ""},     {"uidFormat", "HEX"},
     {"showMilliseconds", 1500}, {"rgb", quint32(6776679)}, {"topMargin", 0},
     {"checkTimeoutMs", 5000}, {"offline", true}, {"offlineRefresh", 5}, {"offlineMaxAge", 3}};
 const QVariantMap dialogDefaults = merged(stationDefaults,
@@ -139,6 +143,12 @@ void TestCheckerSettings::read_data()
         << true << QByteArray("[READER]\nLEFT=20\nLENGTH=4\nTIMEOUT=30000\n[MARGINES]\nTOP=0\n")
         << QVariantMap{{"left", 20}, {"length", 4}, {"checkTimeoutMs", 30000}}
         << QVariantMap{{"left", 20}, {"length", 4}, {"checkTimeoutMs", 30000}, {"topMargin", 0}};
+    // Kept as stored: the station refuses a format it does not know rather than misread cards.
+    const QVariantMap pcsc{{"model", "PCSC"}, {"pcscReader", "ACS ACR122U"}, {"uidFormat", "dec"}};
+    QTest::newRow("PC/SC reader")
+        << true << QByteArray("[READER]\nMODEL=PCSC\nPCSCREADER= ACS ACR122U \nUIDFORMAT=dec\n") << pcsc << pcsc;
+    QTest::newRow("empty UIDFORMAT is the default")
+        << true << QByteArray("[READER]\nUIDFORMAT=\n") << same << same;
     QTest::newRow("LENGTH 2") << true << QByteArray("[READER]\nLENGTH=2\n") << QVariantMap{{"length", 4}}
                               << QVariantMap{{"length", 4}};
 
@@ -264,6 +274,24 @@ void TestCheckerSettings::writeRoundTrips()
     QVERIFY(!IniFile(confPath()).keyExists(QStringLiteral("READER"), QStringLiteral("TIMEOUT")));
 }
 
+void TestCheckerSettings::pcscKeysWrittenForThatModelOnly()
+{
+    ReaderSettings reader;
+    reader.model = QStringLiteral("KBTYPE");
+    reader.pcscReader = QStringLiteral("ACS ACR122U");
+    reader.uidFormat = QStringLiteral("DEC");
+    QVERIFY(writeCheckerSettings(confPath(), reader, DisplaySettings()));
+    QCOMPARE(IniFile(confPath()).keys("READER"), QStringList({"MODEL", "COMPORT", "LEFT", "LENGTH", "DATACHECK"}));
+
+    reader.model = QStringLiteral("PCSC");
+    QVERIFY(writeCheckerSettings(confPath(), reader, DisplaySettings()));
+    QCOMPARE(IniFile(confPath()).keys("READER"),
+             QStringList({"MODEL", "COMPORT", "LEFT", "LENGTH", "DATACHECK", "PCSCREADER", "UIDFORMAT"}));
+    const ReaderSettings read = ReaderSettings::readForStation(confPath());
+    QCOMPARE(read.pcscReader, reader.pcscReader);
+    QCOMPARE(read.uidFormat, reader.uidFormat);
+}
+
 void TestCheckerSettings::writeFailureIsReported()
 {
     writeConf("[APP]\r\nSTANDALONE=1\r\n");
@@ -281,15 +309,18 @@ void TestCheckerSettings::models_data()
     QTest::addColumn<bool>("serial");
     QTest::addColumn<bool>("opensPort");
     QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<bool>("pcsc");
 
-    QTest::newRow("NONE") << "NONE" << false << false << false;
-    QTest::newRow("KBTYPE") << "KBTYPE" << false << false << true;
-    QTest::newRow("MS7120") << "MS7120" << true << true << false;
-    QTest::newRow("CR-100") << "CR-100" << true << true << false;
-    QTest::newRow("JST1320") << "JST1320" << true << true << false;
-    QTest::newRow("names are case-sensitive") << "kbtype" << false << true << false;
-    QTest::newRow("lower-case none opens a port") << "none" << false << true << false;
-    QTest::newRow("unknown model") << "XR-9" << false << true << false;
+    QTest::newRow("NONE") << "NONE" << false << false << false << false;
+    QTest::newRow("KBTYPE") << "KBTYPE" << false << false << true << false;
+    QTest::newRow("MS7120") << "MS7120" << true << true << false << false;
+    QTest::newRow("CR-100") << "CR-100" << true << true << false << false;
+    QTest::newRow("JST1320") << "JST1320" << true << true << false << false;
+    QTest::newRow("PCSC") << "PCSC" << false << false << false << true;
+    QTest::newRow("lower-case pcsc opens a port") << "pcsc" << false << true << false << false;
+    QTest::newRow("names are case-sensitive") << "kbtype" << false << true << false << false;
+    QTest::newRow("lower-case none opens a port") << "none" << false << true << false << false;
+    QTest::newRow("unknown model") << "XR-9" << false << true << false << false;
 }
 
 void TestCheckerSettings::models()
@@ -298,9 +329,11 @@ void TestCheckerSettings::models()
     QFETCH(bool, serial);
     QFETCH(bool, opensPort);
     QFETCH(bool, keyboard);
+    QFETCH(bool, pcsc);
     QCOMPARE(isSerialModel(model), serial);
     QCOMPARE(readerOpensPort(model), opensPort);
     QCOMPARE(isKeyboardModel(model), keyboard);
+    QCOMPARE(isPcscModel(model), pcsc);
 }
 
 QTEST_GUILESS_MAIN(TestCheckerSettings)
